@@ -1,0 +1,45 @@
+#pragma once
+// Creation of components by registered class name.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "src/platform/variant.h"
+
+namespace vexa {
+
+class ClassRegistry {
+ public:
+  using Factory = std::function<ObjectRef()>;
+  // Builds an equivalent object from the state another process's object saved.
+  using Restorer = std::function<ObjectRef(std::string_view state)>;
+
+  static ClassRegistry& instance();
+
+  // Registers (or replaces) a class. Tests register their doubles under the real names.
+  void add(std::string className, Factory factory, Restorer restorer = {});
+  void remove(std::string_view className);
+  void clear();
+  bool contains(std::string_view className) const;
+
+  // A new instance; an unknown class fails with 429 and names it.
+  ObjectRef create(std::string_view className) const;
+  // An object restored from saved state; fails with 429 for an unknown class and with
+  // error::ObjectNotSavable when the class cannot be restored.
+  ObjectRef restore(std::string_view className, std::string_view state) const;
+
+ private:
+  struct Entry {
+    std::string name;
+    Factory factory;
+    Restorer restorer;
+  };
+  const Entry* find(std::string_view className) const;
+  std::vector<Entry> entries_;
+};
+
+// Shorthand for ClassRegistry::instance().create(className).
+ObjectRef createObject(std::string_view className);
+
+}  // namespace vexa

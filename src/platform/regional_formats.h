@@ -1,0 +1,50 @@
+#pragma once
+// The user's regional date and time formats, in Windows picture syntax, and the rendering of
+// date-times as text with them.
+//
+// Patterns come, in order of precedence, from VEXA_SHORT_DATE / VEXA_LONG_TIME, from a table of
+// the customary defaults of each locale (chosen from LC_ALL, LC_TIME, LANG), or from CLDR
+// through ICU for a locale the table lacks.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "src/platform/ole_date.h"
+
+namespace vexa {
+
+struct RegionalFormats {
+  std::string locale;      // "en-US"
+  std::string shortDate;   // "M/d/yyyy"
+  std::string longTime;    // "h:mm:ss tt"
+  std::string amDesignator = "AM";
+  std::string pmDesignator = "PM";
+  friend bool operator==(const RegionalFormats&, const RegionalFormats&) = default;
+};
+
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+// The formats for an environment (a pure function; tests pass their own map).
+RegionalFormats regionalFormatsFor(const Environment& environment);
+// The process environment as a map of the variables regionalFormatsFor reads.
+Environment processEnvironment();
+
+// The formats in use: chosen once from the process environment, or pinned by a test.
+const RegionalFormats& currentRegionalFormats();
+void setRegionalFormatsForTesting(const RegionalFormats& formats);
+void resetRegionalFormats();
+
+// Formats date and time parts with a Windows picture (d dd M MM yy yyyy h hh H HH m mm s ss t tt,
+// 'quoted' literals, '' for a quote). Other letters are copied.
+std::string formatPicture(std::string_view picture, const DateParts& parts,
+                          const RegionalFormats& formats);
+
+// A date-time as text: short date; a blank and the long time when the time is not midnight;
+// the long time alone on day zero. Times are rounded to the nearest second.
+std::string dateTimeToText(OleDate date, const RegionalFormats& formats);
+inline std::string dateTimeToText(OleDate date) {
+  return dateTimeToText(date, currentRegionalFormats());
+}
+
+}  // namespace vexa

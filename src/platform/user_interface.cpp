@@ -1,0 +1,42 @@
+#include "src/platform/user_interface.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace vexa {
+namespace {
+
+// Without a toolkit, message boxes go to standard error.
+class StandardErrorInterface final : public UserInterface {
+ public:
+  void showMessage(std::string_view text, std::string_view caption) override {
+    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+  }
+  void reportUnhandled(const Failure& failure, std::string_view caption) override {
+    showMessage(unhandledReportText(failure), caption);
+  }
+};
+
+std::shared_ptr<UserInterface>& installed() {
+  static std::shared_ptr<UserInterface> ui = std::make_shared<StandardErrorInterface>();
+  return ui;
+}
+
+}  // namespace
+
+UserInterface& userInterface() { return *installed(); }
+
+std::shared_ptr<UserInterface> installUserInterface(std::shared_ptr<UserInterface> ui) {
+  auto previous = installed();
+  installed() = ui ? std::move(ui) : std::make_shared<StandardErrorInterface>();
+  return previous;
+}
+
+std::string_view applicationTitle() { return "Vexa日期时间格式测试"; }
+
+std::string unhandledReportText(const Failure& failure) {
+  return "Run-time error '" + std::to_string(failure.number()) + "':\n\n" + failure.description();
+}
+
+}  // namespace vexa

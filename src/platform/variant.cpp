@@ -1,0 +1,161 @@
+// All conversions of Variant values, in one place.
+#include "src/platform/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "src/platform/failure.h"
+#include "src/platform/regional_formats.h"
+
+namespace vexa {
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Text as a number: optional sign, digits, optional fraction and exponent, blanks around.
+double parseNumber(const std::string& text) {
+  std::string_view body = trimBlanks(text);
+  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  double result = 0.0;
+  auto [end, status] = std::from_chars(body.data(), body.data() + body.size(), result);
+  if (body.empty() || status != std::errc() || end != body.data() + body.size() ||
+      !std::isfinite(result)) {
+    raise(error::TypeMismatch);
+  }
+  return result;
+}
+
+// Rounds half to even and checks the 32-bit range, as integer conversion does.
+std::int32_t roundToInt32(double value) {
+  if (!std::isfinite(value)) raise(error::Overflow);
+  double rounded = std::nearbyint(value);  // default rounding mode: half to even
+  if (rounded < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+      rounded > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    raise(error::Overflow);
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+// Up to 15 significant digits, exponent written as E+NN: 0.5 -> "0.5", 1e20 -> "1E+20".
+std::string doubleToText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string text(buffer);
+  auto e = text.find('E');
+  if (e != std::string::npos) {
+    // %G gives at least two exponent digits; drop leading zeros beyond those as VB does not pad.
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = text.substr(e + 1);
+    char sign = exponent.front();
+    std::string digits = exponent.substr(1);
+    while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
+    text = mantissa + "E" + sign + digits;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view kindName(VariantKind kind) {
+  switch (kind) {
+    case VariantKind::Empty: return "empty";
+    case VariantKind::Null: return "null";
+    case VariantKind::Boolean: return "boolean";
+    case VariantKind::Integer: return "integer";
+    case VariantKind::Double: return "double";
+    case VariantKind::Date: return "datetime";
+    case VariantKind::Text: return "text";
+    case VariantKind::Object: return "object";
+  }
+  return "unknown";
+}
+
+std::string Variant::toText() const {
+  switch (kind()) {
+    case VariantKind::Empty: return {};
+    case VariantKind::Null: raise(error::InvalidUseOfNull);
+    case VariantKind::Boolean: return *ifBoolean() ? "True" : "False";
+    case VariantKind::Integer: return std::to_string(*ifInteger());
+    case VariantKind::Double: return doubleToText(*ifDouble());
+    case VariantKind::Date: return dateTimeToText(*ifDate());
+    case VariantKind::Text: return *ifText();
+    case VariantKind::Object:
+      if (!*ifObject()) raise(error::ObjectNotSet);
+      raise(error::TypeMismatch);
+  }
+  raise(error::TypeMismatch);
+}
+
+std::int32_t Variant::toInt32() const {
+  switch (kind()) {
+    case VariantKind::Empty: return 0;
+    case VariantKind::Null: raise(error::InvalidUseOfNull);
+    case VariantKind::Boolean: return *ifBoolean() ? -1 : 0;
+    case VariantKind::Integer: return *ifInteger();
+    case VariantKind::Double: return roundToInt32(*ifDouble());
+    case VariantKind::Date: return roundToInt32(ifDate()->value);
+    case VariantKind::Text: return roundToInt32(parseNumber(*ifText()));
+    case VariantKind::Object:
+      if (!*ifObject()) raise(error::ObjectNotSet);
+      raise(error::TypeMismatch);
+  }
+  raise(error::TypeMismatch);
+}
+
+double Variant::toDouble() const {
+  switch (kind()) {
+    case VariantKind::Empty: return 0.0;
+    case VariantKind::Null: raise(error::InvalidUseOfNull);
+    case VariantKind::Boolean: return *ifBoolean() ? -1.0 : 0.0;
+    case VariantKind::Integer: return *ifInteger();
+    case VariantKind::Double: return *ifDouble();
+    case VariantKind::Date: return ifDate()->value;
+    case VariantKind::Text: return parseNumber(*ifText());
+    case VariantKind::Object:
+      if (!*ifObject()) raise(error::ObjectNotSet);
+      raise(error::TypeMismatch);
+  }
+  raise(error::TypeMismatch);
+}
+
+bool Variant::toBoolean() const {
+  if (const std::string* text = ifText()) {
+    std::string_view body = trimBlanks(*text);
+    auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+      }
+      return true;
+    };
+    if (equalsIgnoringCase(body, "true")) return true;
+    if (equalsIgnoringCase(body, "false")) return false;
+  }
+  return toDouble() != 0.0;
+}
+
+OleDate Variant::toDate() const {
+  switch (kind()) {
+    case VariantKind::Null: raise(error::InvalidUseOfNull);
+    case VariantKind::Date: return *ifDate();
+    case VariantKind::Text: raise(error::TypeMismatch);
+    default: {
+      double value = toDouble();
+      if (!(value >= kMinOleDate && value < kMaxOleDate + 1e-9)) raise(error::Overflow);
+      return OleDate{value};
+    }
+  }
+}
+
+ObjectRef Variant::toObject() const {
+  if (const ObjectRef* object = ifObject()) return *object;
+  raise(error::ObjectRequired);
+}
+
+}  // namespace vexa
