@@ -1,0 +1,138 @@
+#include "components/connection/connection_string.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/platform/failure.h"
+
+namespace vexa {
+namespace {
+
+inline constexpr int kMalformedConnectionString = error::ConnectionFamily + 1;
+
+bool sameKeyword(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+[[noreturn]] void malformed(std::string_view why, std::size_t position) {
+  throw Failure(kMalformedConnectionString,
+                "Malformed connection string: " + std::string(why) + " at offset " + std::to_string(position),
+                "ConnectionString", position);
+}
+
+struct Entry {
+  std::string keyword;
+  std::string value;
+  std::size_t valueStart = 0;  // offset of the value in the text
+  std::size_t valueEnd = 0;
+};
+
+// connection-string = [entry] *(";" [entry]) ; entry = keyword "=" value
+// value = quoted / *(any but ";") ; quoted = quote *(any but quote / quote quote) quote
+std::vector<Entry> scan(std::string_view text) {
+  std::vector<Entry> entries;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t entryEnd = text.find_first_of(";=", i);
+    if (entryEnd == std::string_view::npos || text[entryEnd] == ';') {
+      // An entry without "=" is allowed only when it is blank.
+      std::size_t end = entryEnd == std::string_view::npos ? text.size() : entryEnd;
+      if (!trimBlanks(text.substr(i, end - i)).empty()) malformed("entry without '='", i);
+      i = end + 1;
+      continue;
+    }
+    Entry entry;
+    entry.keyword = std::string(trimBlanks(text.substr(i, entryEnd - i)));
+    if (entry.keyword.empty()) malformed("empty keyword", i);
+    std::size_t v = entryEnd + 1;
+    while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) ++v;
+    if (v < text.size() && (text[v] == '\'' || text[v] == '"')) {
+      char quote = text[v];
+      std::size_t j = v + 1;
+      std::string value;
+      for (;;) {
+        if (j >= text.size()) malformed("unterminated quoted value", v);
+        if (text[j] == quote) {
+          if (j + 1 < text.size() && text[j + 1] == quote) {
+            value += quote;
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        value += text[j++];
+      }
+      entry.valueStart = v;
+      entry.valueEnd = j;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+      if (j < text.size() && text[j] != ';') malformed("text after a quoted value", j);
+      entry.value = std::move(value);
+      i = j + 1;
+    } else {
+      std::size_t end = text.find(';', v);
+      if (end == std::string_view::npos) end = text.size();
+      entry.valueStart = v;
+      entry.valueEnd = end;
+      entry.value = std::string(trimBlanks(text.substr(v, end - v)));
+      i = end + 1;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool isSecretKeyword(std::string_view keyword) {
+  return sameKeyword(keyword, "Password") || sameKeyword(keyword, "PWD");
+}
+
+ConnectionString ConnectionString::parse(std::string_view text) {
+  ConnectionString result;
+  for (Entry& entry : scan(text)) {
+    std::erase_if(result.entries_, [&](const auto& e) { return sameKeyword(e.first, entry.keyword); });
+    result.entries_.emplace_back(std::move(entry.keyword), std::move(entry.value));
+  }
+  return result;
+}
+
+std::optional<std::string> ConnectionString::get(std::initializer_list<std::string_view> synonyms) const {
+  for (std::string_view keyword : synonyms) {
+    for (const auto& [key, value] : entries_) {
+      if (sameKeyword(key, keyword)) return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ConnectionString::masked(std::string_view text) {
+  std::vector<Entry> entries;
+  try {
+    entries = scan(text);
+  } catch (const Failure&) {
+    // Unparseable: mask everything after any password keyword we can see.
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view key : {"password", "pwd"}) {
+      std::size_t at = lower.find(key);
+      if (at != std::string::npos) return std::string(text.substr(0, at)) + std::string(key) + "=***";
+    }
+    return std::string(text);
+  }
+  std::string out(text);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (isSecretKeyword(it->keyword)) out.replace(it->valueStart, it->valueEnd - it->valueStart, "***");
+  }
+  return out;
+}
+
+}  // namespace vexa
