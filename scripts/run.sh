@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and runs it on the embedded demo account.
+# Without a display it runs the program under Xvfb, saves a screenshot of the window once it is
+# shown, prints where the screenshot is and exits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset release -DVEXA_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset release -j "$(nproc)" --target vexa-datetest vexa-props vexa-sql
+
+program=build/release/src/startup/vexa-datetest
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$program" "$@"
+fi
+
+screenshot="${VEXA_SCREENSHOT:-$PWD/build/vexa-datetest.png}"
+echo "No display: running under Xvfb and saving a screenshot of the window."
+VEXA_SCREENSHOT="$screenshot" xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$@"
