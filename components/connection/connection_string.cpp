@@ -8,8 +8,6 @@
 namespace vexa {
 namespace {
 
-inline constexpr int kMalformedConnectionString = error::ConnectionFamily + 1;
-
 bool sameKeyword(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -23,7 +21,7 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 [[noreturn]] void malformed(std::string_view why, std::size_t position) {
-  throw Failure(kMalformedConnectionString,
+  throw Failure(error::MalformedConnectionString,
                 "Malformed connection string: " + std::string(why) + " at offset " + std::to_string(position),
                 "ConnectionString", position);
 }

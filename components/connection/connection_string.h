@@ -10,11 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "src/platform/failure.h"
+
 namespace vexa {
+
+namespace error {
+// A connection string entry that cannot be read (no "=", an unclosed quote, ...).
+inline constexpr int MalformedConnectionString = ConnectionFamily + 1;
+}  // namespace error
 
 class ConnectionString {
  public:
-  // Parses a connection string; fails (error::ConnectionFamily + 1) on a malformed entry,
+  // Parses a connection string; fails with error::MalformedConnectionString on a malformed entry,
   // such as a quoted value that is never closed or an entry without "=".
   static ConnectionString parse(std::string_view text);
 

@@ -1,0 +1,27 @@
+#pragma once
+// The application connection `VexaConnection.AppConnection`.
+//
+// Created without arguments and used at once: creation finds the login context published for
+// the current process in the shared property store (`PropsMgr.ShareProps`, created by class
+// name), takes `ConnectString` from its `PropsString` and opens the backend that the connection
+// string's Provider names (see backend_providers.h). Creation therefore fails when there is no
+// context or the database cannot be opened, before anything else happens.
+//
+//   Execute(statement)   runs one statement and returns a recordset on its first row
+//                        (see recordset.h)
+
+#include "src/platform/failure.h"
+#include "src/platform/variant.h"
+
+namespace vexa {
+
+namespace error {
+// No `PropsString` is published for the current process, or it is not text.
+inline constexpr int NoLoginContext = ConnectionFamily + 2;
+// The property string has no `ConnectString` entry.
+inline constexpr int NoConnectString = ConnectionFamily + 3;
+}  // namespace error
+
+ObjectRef createAppConnection();
+
+}  // namespace vexa
