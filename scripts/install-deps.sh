@@ -11,7 +11,7 @@ packages=(
   libicu-dev
   freetds-dev freetds-bin tdsodbc unixodbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick libx11-dev libxtst-dev
   fonts-noto-cjk
   libfaketime faketime
   dpkg-dev file
