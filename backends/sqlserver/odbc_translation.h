@@ -1,0 +1,29 @@
+#pragma once
+// Translation of an OLE DB connection string for SQL Server into FreeTDS's ODBC keywords.
+
+#include <string>
+#include <string_view>
+
+#include "components/connection/connection_string.h"
+
+namespace vexa {
+
+struct OdbcConnectRequest {
+  std::string connectionString;  // for SQLDriverConnect; holds the password, never show it
+  std::string server;            // the server as the user wrote it, for descriptions
+  std::string password;          // to scrub from anything the driver says back
+  long loginTimeoutSeconds = 15;  // Connect Timeout, ADO's default; 0 waits for ever
+  long queryTimeoutSeconds = 30;  // Command Timeout, ADO's default; 0 waits for ever
+};
+
+// Builds the ODBC string for the driver (a library path or a registered driver name).
+// Data Source forms: host | host\instance | host,port, each optionally after "tcp:"; ".", "(local)"
+// and "(localhost)" stand for this machine. Refuses Windows authentication, named pipes (np:),
+// shared memory (lpc:) and network libraries other than dbmssocn (UnsupportedConnectionOption),
+// and timeouts or ports that are no numbers (BadConnectionValue).
+OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::string_view driver);
+
+// A value as an ODBC connection-string value: in braces, any "}" doubled.
+std::string bracedOdbcValue(std::string_view value);
+
+}  // namespace vexa

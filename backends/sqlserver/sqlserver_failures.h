@@ -1,0 +1,15 @@
+#pragma once
+// Failure numbers of the SQL Server backend's client side. Messages of the server itself keep
+// the server's own number (208, 241, 18456, ...).
+
+#include "src/platform/failure.h"
+
+namespace vexa::error {
+inline constexpr int UnsupportedConnectionOption = SqlServerFamily + 1;  // Integrated Security, np:, ...
+inline constexpr int BadConnectionValue = SqlServerFamily + 2;           // a timeout or port that is no number
+inline constexpr int CannotConnect = SqlServerFamily + 3;                // unreachable server
+inline constexpr int LoginTimeout = SqlServerFamily + 4;
+inline constexpr int QueryTimeout = SqlServerFamily + 5;
+inline constexpr int ConnectionLost = SqlServerFamily + 6;
+inline constexpr int DriverFailure = SqlServerFamily + 7;  // the ODBC driver manager or driver itself
+}  // namespace vexa::error
