@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/platform/failure.h"
+#include "src/props/mparse.h"
+#include "tests/props/mparse_test_support.h"
+
+using namespace std::string_literals;
+using namespace vexa::MParse;
+using vexa::MParse::testing_support::Entries;
+using vexa::MParse::testing_support::entriesOf;
+using vexa::MParse::testing_support::failsWith;
+
+namespace {
+
+constexpr std::string_view DuplicateText =
+    "This key is already associated with an element of this collection: ";
+
+struct ParseRow {
+  const char* name;
+  std::string text;
+  Entries expected;
+};
+
+const std::vector<ParseRow> parseRows = {
+    {"empty text", "", {}},
+    {"two entries", "a=1;b=2", {{"a", "1"}, {"b", "2"}}},
+    {"last entry ended by ;", "a=1;b=2;", {{"a", "1"}, {"b", "2"}}},
+    {"empty entry joins the next key", "a=1;;b=2", {{"a", "1"}, {";b", "2"}}},
+    {"no = gives an empty value", "abc", {{"abc", ""}}},
+    {"= ends the text", "a=", {{"a", ""}}},
+    {"value keeps later =", "a=b=c;d=1", {{"a", "b=c"}, {"d", "1"}}},
+    {"braces hold ;", "c={x;y};d=2", {{"c", "x;y"}, {"d", "2"}}},
+    {"text after } is dropped", "c={x} junk;d=2", {{"c", "x"}, {"d", "2"}}},
+    {"= after } is dropped", "c={x}=y;d=1", {{"c", "x"}, {"d", "1"}}},
+    {"unclosed brace runs to the end", "c={x;y", {{"c", "x;y"}}},
+    {"unclosed brace swallows later entries", "a={x;b=2", {{"a", "x;b=2"}}},
+    {"first } ends the value", "c={a={b}};d=1", {{"c", "a={b"}, {"d", "1"}}},
+    {"text ends right after {", "a={", {{"a", ""}}},
+    {"{ after spaces opens a brace value", "c=   {x;y}  ;d=2", {{"c", "x;y"}, {"d", "2"}}},
+    {"spaces inside braces are removed", "c={ x ; y };d=2", {{"c", "x ; y"}, {"d", "2"}}},
+    {"{ inside a value is plain", "a=x{y;z}", {{"a", "x{y"}, {"z}", ""}}},
+    {"} without { is plain", "a=x}y;b=1", {{"a", "x}y"}, {"b", "1"}}},
+    {"blank key stops parsing", "a=1; =2;b=3", {{"a", "1"}}},
+    {"blank key consumes its brace value", "a=1; ={;b=2};c=3", {{"a", "1"}}},
+    {"blank first key gives an empty table", "=1;a=2", {}},
+    {"= alone", "=", {}},
+    {"spaces alone", "   ", {}},
+    {"spaces around key and value", " Key = value with spaces ;", {{"Key", "value with spaces"}}},
+    {"spaces inside a key stay", "my key = v", {{"my key", "v"}}},
+    {"value of spaces only is empty", "a=   ;b=1", {{"a", ""}, {"b", "1"}}},
+    {"tabs stay", "a=\t1\t;b=2", {{"a", "\t1\t"}, {"b", "2"}}},
+    {"tab alone is a key", "\t=1", {{"\t", "1"}}},
+    {"CR LF stay in the next key", "a=1;\r\nb=2\r\n", {{"a", "1"}, {"\r\nb", "2\r\n"}}},
+    {"no-break spaces stay", "a=\u00A0x\u00A0", {{"a", "\u00A0x\u00A0"}}},
+    {"NUL is an ordinary character", "a=x\0y;b=1"s, {{"a", "x\0y"s}, {"b", "1"}}},
+    {"Unicode keys and values", "名称=值;ÄBC=ä", {{"名称", "值"}, {"ÄBC", "ä"}}},
+    {"invalid UTF-8 keys stay distinct", "\xff=1;\xfe=2", {{"\xff", "1"}, {"\xfe", "2"}}},
+    {"example login context",
+     "UserName = alice ; ConnectString={Provider=SQLOLEDB.1;Initial Catalog=ACC01}; AcctType=1",
+     {{"UserName", "alice"},
+      {"ConnectString", "Provider=SQLOLEDB.1;Initial Catalog=ACC01"},
+      {"AcctType", "1"}}},
+};
+
+TEST(ParsePropsString, follows_the_rules_for_keys_values_braces_and_spaces) {
+  for (const auto& row : parseRows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(ParsePropsString(row.text));
+    ASSERT_NE(currentPropsTable(), nullptr);
+    EXPECT_EQ(entriesOf(*currentPropsTable()), row.expected);
+    for (const auto& [key, value] : row.expected) EXPECT_EQ(GetPropsValue(key), value);
+  }
+}
+
+TEST(ParsePropsString, keys_match_in_any_letter_case) {
+  ASSERT_TRUE(ParsePropsString(
+      "ConnectString={Provider=SQLOLEDB.1;Initial Catalog=ACC01};ÄBC=1;σας=2;k=3"));
+  struct Row {
+    const char* key;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"ConnectString", "Provider=SQLOLEDB.1;Initial Catalog=ACC01"},
+      {"connectstring", "Provider=SQLOLEDB.1;Initial Catalog=ACC01"},
+      {"CONNECTSTRING", "Provider=SQLOLEDB.1;Initial Catalog=ACC01"},
+      {"äbc", "1"},
+      {"ÄBC", "1"},
+      {"ΣΑΣ", "2"},
+      {"\u212A", "3"},  // KELVIN SIGN folds to k
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(GetPropsValue(row.key), row.expected);
+  }
+  EXPECT_EQ(GetConnectString(), "Provider=SQLOLEDB.1;Initial Catalog=ACC01");
+}
+
+TEST(ParsePropsString, duplicate_key_fails_and_keeps_the_entries_before_it) {
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* duplicate;
+    std::size_t position;
+    Entries kept;
+  };
+  const Row rows[] = {
+      {"ASCII case", "A=1;a=2", "a", 4, {{"A", "1"}}},
+      {"spaces around the key", "k=1;x=2; K =3;y=4", "K", 8, {{"k", "1"}, {"x", "2"}}},
+      {"non-ASCII case", "ÄBC=1;äbc=2", "äbc", 7, {{"ÄBC", "1"}}},
+      {"final sigma", "Σ=1;ς=2", "ς", 5, {{"Σ", "1"}}},
+      {"capital sharp s", "ß=1;ẞ=2", "ẞ", 5, {{"ß", "1"}}},
+      {"after a brace value", "c={a;b};C={x}", "C", 8, {{"c", "a;b"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      ParsePropsString(row.text);
+      ADD_FAILURE() << "did not fail";
+    } catch (const vexa::Failure& failure) {
+      EXPECT_EQ(failure.number(), vexa::error::KeyAlreadyExists);
+      EXPECT_EQ(failure.description(), std::string(DuplicateText) + row.duplicate);
+      EXPECT_EQ(failure.position(), row.position);
+    }
+    ASSERT_NE(currentPropsTable(), nullptr);
+    EXPECT_EQ(entriesOf(*currentPropsTable()), row.kept);
+  }
+}
+
+TEST(GetPropsValue, fails_before_the_first_parse_and_for_missing_keys) {
+  resetPropsTableForTesting();
+  EXPECT_EQ(currentPropsTable(), nullptr);
+  const std::string notParsed = "No property string has been parsed yet";
+  EXPECT_TRUE(failsWith([] { GetPropsValue("a"); }, vexa::error::PropsNotParsed, notParsed));
+  EXPECT_TRUE(failsWith([] { GetConnectString(); }, vexa::error::PropsNotParsed, notParsed));
+
+  ASSERT_TRUE(ParsePropsString(""));
+  EXPECT_TRUE(failsWith([] { GetPropsValue("a"); }, vexa::error::PropsKeyNotFound,
+                        "No property \"a\" in the property string"));
+
+  ASSERT_TRUE(ParsePropsString("a=1;ConnectStrin=x"));
+  EXPECT_TRUE(failsWith([] { GetPropsValue("b"); }, vexa::error::PropsKeyNotFound,
+                        "No property \"b\" in the property string"));
+  EXPECT_TRUE(failsWith([] { GetPropsValue(""); }, vexa::error::PropsKeyNotFound,
+                        "No property \"\" in the property string"));
+  EXPECT_TRUE(failsWith([] { GetConnectString(); }, vexa::error::PropsKeyNotFound,
+                        "No property \"ConnectString\" in the property string"));
+}
+
+TEST(ParsePropsString, each_parse_replaces_the_table) {
+  ASSERT_TRUE(ParsePropsString("a=1;b=2"));
+  ASSERT_TRUE(ParsePropsString("A=3"));  // no collision with the previous table's "a"
+  EXPECT_EQ(entriesOf(*currentPropsTable()), (Entries{{"A", "3"}}));
+  EXPECT_TRUE(failsWith([] { GetPropsValue("b"); }, vexa::error::PropsKeyNotFound,
+                        "No property \"b\" in the property string"));
+
+  // A failing parse replaces the table too.
+  EXPECT_THROW(ParsePropsString("x=1;X=2"), vexa::Failure);
+  EXPECT_EQ(entriesOf(*currentPropsTable()), (Entries{{"x", "1"}}));
+
+  // Parsing a value of the current table as the next text is safe.
+  ASSERT_TRUE(ParsePropsString("inner={p=1;q=2}"));
+  ASSERT_TRUE(ParsePropsString(*currentPropsTable()->find("inner")));
+  EXPECT_EQ(entriesOf(*currentPropsTable()), (Entries{{"p", "1"}, {"q", "2"}}));
+}
+
+TEST(findPropsValue, parses_privately_with_the_same_rules) {
+  ASSERT_TRUE(ParsePropsString("mine=1"));
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* key;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {"brace value", "UserName=a;ConnectString={Data Source=h;Initial Catalog=d}",
+       "connectstring", "Data Source=h;Initial Catalog=d"},
+      {"missing key", "UserName=a", "ConnectString", std::nullopt},
+      {"key after a blank key is not read", "a=1; =2;ConnectString=x", "ConnectString",
+       std::nullopt},
+      {"empty text", "", "ConnectString", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(findPropsValue(row.text, row.key), row.expected);
+  }
+  try {
+    findPropsValue("ConnectString=a;CONNECTSTRING=b", "ConnectString");
+    ADD_FAILURE() << "did not fail";
+  } catch (const vexa::Failure& failure) {
+    EXPECT_EQ(failure.number(), vexa::error::KeyAlreadyExists);
+    EXPECT_EQ(failure.description(), std::string(DuplicateText) + "CONNECTSTRING");
+  }
+  // The module's table is untouched.
+  EXPECT_EQ(entriesOf(*currentPropsTable()), (Entries{{"mine", "1"}}));
+}
+
+TEST(SplitOff, returns_the_head_and_leaves_the_rest_as_a_view) {
+  struct Row {
+    const char* name;
+    std::string_view text;
+    std::string_view separator;
+    std::string_view head;
+    std::string_view rest;
+  };
+  const Row rows[] = {
+      {"separator present", "a=b", "=", "a", "b"},
+      {"first occurrence", "a==b", "=", "a", "=b"},
+      {"separator first", "=b", "=", "", "b"},
+      {"separator last", "a;", ";", "a", ""},
+      {"separator absent", "abc", "=", "abc", ""},
+      {"empty text", "", "=", "", ""},
+      {"letters match in any case", "aXbY", "B", "aX", "Y"},
+      {"longer separator", "1xX2xx3", "xx", "1", "2xx3"},
+      {"longer separator than text", "x", "xx", "x", ""},
+      {"empty separator never occurs", "abc", "", "abc", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string_view text = row.text;
+    EXPECT_EQ(SplitOff(text, row.separator), row.head);
+    EXPECT_EQ(text, row.rest);
+    // The rest points into the original text: nothing was copied.
+    EXPECT_EQ(text.data() + text.size(), row.text.data() + row.text.size());
+  }
+}
+
+TEST(TakeKeyAndTakeValue, take_one_part_and_shorten_the_text) {
+  struct Row {
+    const char* name;
+    bool key;  // TakeKey, else TakeValue
+    std::string_view text;
+    std::string_view taken;
+    std::string_view rest;
+  };
+  const Row rows[] = {
+      {"key trimmed", true, " k = v;", "k", " v;"},
+      {"key without =", true, " k ", "k", ""},
+      {"key keeps tab", true, "\tk\t=v", "\tk\t", "v"},
+      {"blank key", true, "  =v", "", "v"},
+      {"plain value", false, " v ; k=1", "v", " k=1"},
+      {"value trims text end", false, " v   ", "v", ""},
+      {"brace value", false, "  {x;y} junk ; k=1", "x;y", " k=1"},
+      {"brace value trimmed", false, "{ x }", "x", ""},
+      {"brace at the end", false, "{", "", ""},
+      {"brace not first", false, "x{y;z}", "x{y", "z}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string_view text = row.text;
+    EXPECT_EQ(row.key ? TakeKey(text) : TakeValue(text), row.taken);
+    EXPECT_EQ(text, row.rest);
+  }
+}
+
+TEST(PropsTable, keeps_order_and_case_and_rejects_duplicates) {
+  PropsTable table;
+  EXPECT_FALSE(table.find("a"));
+  table.add("Beta", "2");
+  table.add("alpha", "1");
+  EXPECT_FALSE(table.tryAdd("BETA", "3"));
+  EXPECT_TRUE(failsWith([&] { table.add("ALPHA", "4"); }, vexa::error::KeyAlreadyExists,
+                        std::string(DuplicateText) + "ALPHA"));
+  EXPECT_EQ(entriesOf(table), (Entries{{"Beta", "2"}, {"alpha", "1"}}));
+  EXPECT_EQ(table.find("beta"), "2");
+  EXPECT_FALSE(table.find("gamma"));
+  EXPECT_THROW(table.at(2), std::out_of_range);
+}
+
+TEST(foldKey, folds_letters_and_keeps_invalid_bytes) {
+  struct Row {
+    const char* name;
+    std::string_view key;
+    std::string_view folded;
+  };
+  const Row rows[] = {
+      {"ASCII", "ConnectString", "connectstring"},
+      {"digits and signs", "A1;{}=", "a1;{}="},
+      {"Latin-1", "ÄÖÜ", "äöü"},
+      {"Greek final sigma", "ΣΑΣ ς", "σασ σ"},
+      {"Kelvin sign", "\u212A", "k"},
+      {"capital sharp s", "ẞ", "ß"},
+      {"CJK unchanged", "名称", "名称"},
+      {"invalid bytes kept", "A\xff\xc3", "a\xff\xc3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string folded;
+    foldKey(row.key, folded);
+    EXPECT_EQ(folded, row.folded);
+  }
+}
+
+}  // namespace
