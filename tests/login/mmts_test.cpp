@@ -1,0 +1,262 @@
+#include "src/login/mmts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "src/platform/class_registry.h"
+#include "src/platform/failure.h"
+#include "src/platform/object.h"
+#include "src/platform/process.h"
+#include "tests/login/component_doubles.h"
+
+namespace vexa {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+// Type, number and text of the failure a call raises, in one line.
+template <class Call>
+std::string failureOf(Call call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return std::to_string(failure.number()) + " " + failure.description();
+  }
+  return "no failure";
+}
+
+class MMTSTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doubles::registerDoubles();
+    MMTS::ResetLoginState();
+    MMTS::LoginParam1 = "ttvge";
+  }
+  void TearDown() override {
+    MMTS::ResetLoginState();
+    ClassRegistry::instance().clear();
+  }
+  std::vector<std::string>& log() { return doubles::world().log; }
+};
+
+// The eight writes of a fresh login, in order; AcctID is not among them.
+const std::vector<std::string> kPublishedFromLogin{
+    R"(addproperty(&pid, "UserName", "alice"))",
+    R"(addproperty(&pid, "PropsString", "ConnectString={Data Source=a.db};"))",
+    R"(addproperty(&pid, "LogStatus", 1))",
+    R"(addproperty(&pid, "AcctName", "Demo"))",
+    R"(addproperty(&pid, "OrloLogin", &object OrloLogin.clsLogin))",
+    R"(addproperty(&pid, "AcctType", "T"))",
+    R"(addproperty(&pid, "Setuptype", "S"))",
+    R"(addproperty(&pid, "UUID", "U-1"))",
+};
+
+// The nine writes of an adopted context, in order.
+const std::vector<std::string> kPublishedFromContext{
+    R"(addproperty(&pid, "UserName", "bob"))",
+    R"(addproperty(&pid, "PropsString", "ConnectString={Data Source=b.db};"))",
+    R"(addproperty(&pid, "LogStatus", 2))",
+    R"(addproperty(&pid, "AcctName", "Shop"))",
+    R"(addproperty(&pid, "OrloLogin", object OrloLogin.clsLogin))",
+    R"(addproperty(&pid, "AcctType", "A"))",
+    R"(addproperty(&pid, "Setuptype", "B"))",
+    R"(addproperty(&pid, "AcctID", "12"))",
+    R"(addproperty(&pid, "UUID", "U-2"))",
+};
+
+// The reads of ReadSharedContext, in order: the object first.
+const std::vector<std::string> kContextReads{
+    R"(GetProperty(&pid, "OrloLogin"))", R"(GetProperty(&pid, "UserName"))",
+    R"(GetProperty(&pid, "PropsString"))", R"(GetProperty(&pid, "LogStatus"))",
+    R"(GetProperty(&pid, "AcctName"))", R"(GetProperty(&pid, "AcctType"))",
+    R"(GetProperty(&pid, "Setuptype"))", R"(GetProperty(&pid, "AcctID"))",
+    R"(GetProperty(&pid, "UUID"))"};
+
+std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(MMTSTest, EstablishLoginPublishesEightPropertiesAfterASuccessfulLogin) {
+  EXPECT_EQ(MMTS::EstablishLogin(), -1);
+  EXPECT_THAT(log(), ElementsAreArray(concat({{"new OrloLogin.clsLogin"},
+                                              kContextReads,
+                                              {R"(Login(&"ttvge", &"", &True))"},
+                                              kPublishedFromLogin})));
+  EXPECT_EQ(MMTS::AccountId, 0);
+  ASSERT_NE(MMTS::LoginObject, nullptr);
+  EXPECT_EQ(doubles::world().table.at({currentProcessId(), "OrloLogin"}), Variant(MMTS::LoginObject));
+}
+
+TEST_F(MMTSTest, EstablishLoginDecidesByTheLoginAnswerAndThePublishedContext) {
+  struct Row {
+    const char* name;
+    Variant answer;
+    bool published;
+    std::int32_t result;
+    std::size_t writes;
+    std::int32_t accountId;
+  };
+  const Row rows[] = {
+      {"true, nothing published", true, false, -1, 8, 0},
+      {"integer -1, nothing published", std::int32_t{-1}, false, -1, 8, 0},
+      {"false, nothing published", false, false, 0, 0, 0},
+      {"integer 1, nothing published", std::int32_t{1}, false, 0, 0, 0},
+      {"text -1 converts", "-1", false, -1, 8, 0},
+      {"true, context published", true, true, -1, 8, 0},
+      {"false, context published", false, true, -1, 9, 12},
+      {"integer 1, context published", std::int32_t{1}, true, -1, 9, 12},
+      {"integer 0, context published", std::int32_t{0}, true, -1, 9, 12},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    doubles::world().loginAnswer = row.answer;
+    ObjectRef published = doubles::newLoginDouble();
+    if (row.published) doubles::publishForThisProcess(doubles::completeContext(published));
+
+    EXPECT_EQ(MMTS::EstablishLogin(), row.result);
+    std::size_t writes = 0;
+    for (const std::string& entry : log()) writes += entry.starts_with("addproperty") ? 1 : 0;
+    EXPECT_EQ(writes, row.writes);
+    EXPECT_EQ(MMTS::AccountId, row.accountId);
+    EXPECT_EQ(MMTS::LoginObject == published, row.writes == 9);
+  }
+}
+
+TEST_F(MMTSTest, EstablishLoginAdoptsACompleteContextInOrder) {
+  doubles::world().loginAnswer = false;
+  ObjectRef published = doubles::newLoginDouble();
+  doubles::publishForThisProcess(doubles::completeContext(published));
+
+  EXPECT_EQ(MMTS::EstablishLogin(), -1);
+  EXPECT_THAT(log(), ElementsAreArray(concat({{"new OrloLogin.clsLogin"},
+                                              kContextReads,
+                                              {R"(Login(&"ttvge", &"", &True))"},
+                                              kPublishedFromContext})));
+  EXPECT_EQ(MMTS::LoginObject, published);
+  EXPECT_EQ(MMTS::AccountId, 12);
+}
+
+TEST_F(MMTSTest, EstablishLoginPassesOnFailures) {
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::string failure;
+  };
+  const Row rows[] = {
+      {"login component not installed",
+       [] { ClassRegistry::instance().remove("OrloLogin.clsLogin"); },
+       "429 ActiveX component can't create object: class 'OrloLogin.clsLogin' is not registered"},
+      {"store not installed", [] { ClassRegistry::instance().remove("PropsMgr.ShareProps"); },
+       "429 ActiveX component can't create object: class 'PropsMgr.ShareProps' is not registered"},
+      {"null answer", [] { doubles::world().loginAnswer = Variant::null(); }, "94 Invalid use of Null"},
+      {"adopted AcctID is not a number",
+       [] {
+         doubles::world().loginAnswer = false;
+         auto context = doubles::completeContext(doubles::newLoginDouble());
+         context[7].second = "twelve";
+         doubles::publishForThisProcess(context);
+       },
+       "13 Type mismatch"},
+      {"login property unreadable", [] { doubles::world().loginProperties.erase("AcctType"); },
+       "30299 no such login property"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    row.arrange();
+    EXPECT_EQ(failureOf([] { MMTS::EstablishLogin(); }), row.failure);
+  }
+}
+
+TEST_F(MMTSTest, ReadSharedContextNeedsAllNineNames) {
+  ObjectRef published = doubles::newLoginDouble();
+  const auto complete = doubles::completeContext(published);
+  for (std::size_t missing = 0; missing <= complete.size(); ++missing) {
+    SCOPED_TRACE(missing < complete.size() ? "without " + complete[missing].first : "complete");
+    SetUp();
+    auto entries = complete;
+    if (missing < entries.size()) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(missing));
+    doubles::publishForThisProcess(entries);
+
+    ObjectRef context = MMTS::ReadSharedContext();
+    EXPECT_THAT(log(), ElementsAreArray(kContextReads));
+    ASSERT_EQ(context != nullptr, missing == complete.size());
+    EXPECT_NE(MMTS::SharedProps, nullptr);
+    if (!context) continue;
+    EXPECT_EQ(call(context, "GetItem", {Argument::byValue("OrloLogin")}), Variant(published));
+    EXPECT_EQ(call(context, "GetItem", {Argument::byValue("AcctID")}), Variant("12"));
+  }
+}
+
+TEST_F(MMTSTest, ReadSharedContextWithNothingPublishedIsNone) {
+  EXPECT_EQ(MMTS::ReadSharedContext(), nullptr);
+  EXPECT_THAT(log(), ElementsAreArray(kContextReads));
+}
+
+TEST_F(MMTSTest, PublishFromDictionarySetsAccountIdAfterNineWrites) {
+  struct Row {
+    const char* name;
+    Variant acctId;
+    std::string failure;
+    std::int32_t accountId;
+  };
+  const Row rows[] = {
+      {"text 12", "12", "no failure", 12},
+      {"integer", std::int32_t{7}, "no failure", 7},
+      {"non-numeric text", "abc", "13 Type mismatch", 0},
+      {"null", Variant::null(), "94 Invalid use of Null", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    auto context = doubles::completeContext(doubles::newLoginDouble());
+    context[7].second = row.acctId;
+    ObjectRef dictionary = createObject("PropertyDictionary");
+    for (const auto& [name, value] : context) {
+      call(dictionary, "LetItem", {Argument::byValue(name), Argument::byValue(value)});
+    }
+    EXPECT_EQ(failureOf([&] { MMTS::PublishFromDictionary(dictionary); }), row.failure);
+    EXPECT_EQ(log().size(), 9u);
+    EXPECT_EQ(log().back(), R"(addproperty(&pid, "UUID", "U-2"))");
+    EXPECT_EQ(MMTS::AccountId, row.accountId);
+  }
+}
+
+TEST_F(MMTSTest, PublishFromDictionaryWithNoneDoesNothing) {
+  MMTS::PublishFromDictionary(nullptr);
+  EXPECT_THAT(log(), IsEmpty());
+  EXPECT_EQ(MMTS::SharedProps, nullptr);
+}
+
+TEST_F(MMTSTest, GetSharedPropertyAsksTheStoreTwice) {
+  ObjectRef login = doubles::newLoginDouble();
+  doubles::publishForThisProcess({{"PropsString", "A=1;"}, {"OrloLogin", login}});
+  EXPECT_EQ(MMTS::GetSharedProperty("PropsString"), Variant("A=1;"));
+  EXPECT_EQ(MMTS::GetSharedProperty("OrloLogin"), Variant(login));
+  EXPECT_THAT(log(), ElementsAre(R"(GetProperty(&pid, "PropsString"))", R"(GetProperty(&pid, "PropsString"))",
+                                 R"(GetProperty(&pid, "OrloLogin"))", R"(GetProperty(&pid, "OrloLogin"))"));
+  EXPECT_EQ(MMTS::SharedProps, nullptr);
+  EXPECT_EQ(failureOf([] { MMTS::GetSharedProperty("UUID"); }), "30199 Property not found");
+}
+
+TEST_F(MMTSTest, GetPropsStringPrefersTheLoginObject) {
+  doubles::publishForThisProcess({{"PropsString", "Published=1;"}});
+  EXPECT_EQ(MMTS::GetPropsString(), "Published=1;");
+  EXPECT_THAT(log(), ElementsAre(R"(GetProperty(&pid, "PropsString"))", R"(GetProperty(&pid, "PropsString"))"));
+
+  log().clear();
+  MMTS::LoginObject = doubles::newLoginDouble();
+  EXPECT_EQ(MMTS::GetPropsString(), "ConnectString={Data Source=a.db};");
+  EXPECT_THAT(log(), IsEmpty());
+
+  doubles::world().loginProperties["PropsString"] = Variant::null();
+  EXPECT_EQ(failureOf([] { MMTS::GetPropsString(); }), "94 Invalid use of Null");
+}
+
+}  // namespace
+}  // namespace vexa
