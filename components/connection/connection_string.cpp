@@ -91,7 +91,11 @@ std::vector<Entry> scan(std::string_view text) {
 }  // namespace
 
 bool isSecretKeyword(std::string_view keyword) {
-  return sameKeyword(keyword, "Password") || sameKeyword(keyword, "PWD");
+  // "Password", "PWD", and provider keywords that end in a password ("Jet OLEDB:Database Password").
+  constexpr std::string_view kPassword = "password";
+  return sameKeyword(keyword, "PWD") ||
+         (keyword.size() >= kPassword.size() &&
+          sameKeyword(keyword.substr(keyword.size() - kPassword.size()), kPassword));
 }
 
 ConnectionString ConnectionString::parse(std::string_view text) {

@@ -31,14 +31,15 @@ class ConnectionString {
   // The keywords in the order of their last occurrence.
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
 
-  // The text with the value of any password keyword replaced by "***", for messages and displays.
+  // The text with the value of every secret keyword replaced by "***", for messages and displays.
+  // Text that does not parse is cut after the first password keyword that can be seen.
   static std::string masked(std::string_view text);
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// True for keywords that hold a secret (Password, PWD).
+// True for keywords that hold a secret: Password, PWD, and any keyword ending in "Password".
 bool isSecretKeyword(std::string_view keyword);
 
 }  // namespace vexa
