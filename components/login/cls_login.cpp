@@ -1,0 +1,182 @@
+#include "components/login/cls_login.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "components/login/account_catalogue.h"
+#include "components/login/login_dialog.h"
+#include "components/login/login_errors.h"
+#include "src/platform/object.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* source = "OrloLogin.clsLogin";
+// The layout of saveState(); restoreLogin() accepts only this one.
+constexpr int stateFormat = 1;
+
+bool sameText(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Appends "key=value;" to a property string, with the value in braces when it holds ";",
+// begins with "{" or has blanks at either end; such a value cannot hold "}".
+void appendProperty(std::string& out, std::string_view key, std::string_view value, bool braced = false) {
+  braced = braced || value.find(';') != std::string_view::npos || (!value.empty() && value.front() == '{') ||
+           (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (braced && value.find('}') != std::string_view::npos) {
+    throw Failure(error::PropsValueNotRepresentable,
+                  "The value of " + std::string(key) + " contains \"}\", which a property string cannot carry", source);
+  }
+  out += key;
+  out += '=';
+  if (braced) out += '{';
+  out += value;
+  if (braced) out += '}';
+  out += ';';
+}
+
+struct LoginState {
+  std::string userName;
+  std::string acctName;
+  std::string acctType;
+  std::int32_t acctId = 0;
+  std::string setupType;
+  std::string connectString;
+  std::string propsString;
+  std::int32_t logStatus = 0;
+  std::string uuid;
+};
+
+class ClsLogin final : public Object {
+ public:
+  explicit ClsLogin(LoginState state = {}) : state_(std::move(state)) {
+    addMember("Login", [this](Arguments& a) {
+      a.require("Login", 3);
+      return Variant(login());
+    });
+    addMember("UserName", [this](Arguments&) { return Variant(state_.userName); });
+    addMember("PropsString", [this](Arguments&) { return Variant(state_.propsString); });
+    addMember("LogStatus", [this](Arguments&) { return Variant(state_.logStatus); });
+    addMember("AcctName", [this](Arguments&) { return Variant(state_.acctName); });
+    addMember("AcctType", [this](Arguments&) { return Variant(state_.acctType); });
+    addMember("AcctID", [this](Arguments&) { return Variant(state_.acctId); });
+    addMember("SetupType", [this](Arguments&) { return Variant(state_.setupType); });
+    addMember("UUID", [this](Arguments&) { return Variant(state_.uuid); });
+  }
+
+  std::string_view className() const override { return "OrloLogin.clsLogin"; }
+
+  std::optional<std::string> saveState() const override {
+    QJsonObject o;
+    o["format"] = stateFormat;
+    o["UserName"] = QString::fromStdString(state_.userName);
+    o["AcctName"] = QString::fromStdString(state_.acctName);
+    o["AcctType"] = QString::fromStdString(state_.acctType);
+    o["AcctID"] = state_.acctId;
+    o["SetupType"] = QString::fromStdString(state_.setupType);
+    o["ConnectString"] = QString::fromStdString(state_.connectString);
+    o["PropsString"] = QString::fromStdString(state_.propsString);
+    o["LogStatus"] = state_.logStatus;
+    o["UUID"] = QString::fromStdString(state_.uuid);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+  }
+
+ private:
+  // Chooses account and user, then fills the state; false when nothing was chosen.
+  bool login() {
+    std::vector<Account> accounts = loadAccounts();
+    const Account* account = nullptr;
+    std::string user = environment("VEXA_USER");
+    if (std::string wanted = environment("VEXA_ACCOUNT"); !wanted.empty()) {
+      for (const Account& a : accounts) {
+        if (sameText(a.name, wanted) || std::to_string(a.id) == wanted) account = &a;
+      }
+    } else if (accounts.size() == 1) {
+      account = &accounts.front();
+    } else if (loginDialogAvailable()) {
+      auto choice = chooseLogin(accounts);
+      if (!choice) return false;
+      account = &accounts.at(choice->account);
+      user = choice->user;
+    }
+    if (!account) return false;
+    if (user.empty()) user = account->users.front();
+    auto known = std::ranges::find_if(account->users, [&](const std::string& u) { return sameText(u, user); });
+    if (known == account->users.end()) return false;
+
+    LoginState next;
+    next.userName = *known;
+    next.acctName = account->name;
+    next.acctType = account->type;
+    next.acctId = account->id;
+    next.setupType = account->setupType;
+    next.connectString = account->connectString;
+    appendProperty(next.propsString, "UserName", next.userName);
+    appendProperty(next.propsString, "AcctName", next.acctName);
+    appendProperty(next.propsString, "AcctType", next.acctType);
+    appendProperty(next.propsString, "AcctID", std::to_string(next.acctId));
+    appendProperty(next.propsString, "SetupType", next.setupType);
+    appendProperty(next.propsString, "ConnectString", next.connectString, true);
+    next.logStatus = 1;
+    next.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    state_ = std::move(next);
+    return true;
+  }
+
+  LoginState state_;
+};
+
+[[noreturn]] void badState(const std::string& why) {
+  throw Failure(error::BadSavedState, "The saved state of a login object is not valid: " + why, source);
+}
+
+}  // namespace
+
+ObjectRef createLogin() { return std::make_shared<ClsLogin>(); }
+
+ObjectRef restoreLogin(std::string_view state) {
+  QJsonParseError parseError{};
+  QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(state.data(), static_cast<qsizetype>(state.size())), &parseError);
+  if (document.isNull() || !document.isObject()) badState("it is not a JSON object");
+  QJsonObject o = document.object();
+  if (o.value("format").toInt(-1) != stateFormat) badState("it has an unknown format");
+  auto text = [&](const char* key) {
+    QJsonValue v = o.value(key);
+    if (!v.isString()) badState(std::string("it lacks ") + key);
+    return v.toString().toStdString();
+  };
+  auto integer = [&](const char* key) {
+    QJsonValue v = o.value(key);
+    double d = v.toDouble(0.5);
+    if (!v.isDouble() || d != static_cast<double>(static_cast<std::int32_t>(d))) {
+      badState(std::string("it lacks ") + key);
+    }
+    return static_cast<std::int32_t>(d);
+  };
+  LoginState s;
+  s.userName = text("UserName");
+  s.acctName = text("AcctName");
+  s.acctType = text("AcctType");
+  s.acctId = integer("AcctID");
+  s.setupType = text("SetupType");
+  s.connectString = text("ConnectString");
+  s.propsString = text("PropsString");
+  s.logStatus = integer("LogStatus");
+  s.uuid = text("UUID");
+  return std::make_shared<ClsLogin>(std::move(s));
+}
+
+}  // namespace vexa

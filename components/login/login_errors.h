@@ -1,0 +1,15 @@
+#pragma once
+// Failure numbers of the login component and the account catalogue (30200-30299).
+
+#include "src/platform/failure.h"
+
+namespace vexa::error {
+// The account catalogue exists but cannot be read.
+inline constexpr int CatalogueUnreadable = LoginFamily + 1;
+// The account catalogue holds a password and other users can read it.
+inline constexpr int CatalogueNotPrivate = LoginFamily + 2;
+// A line or an account of the catalogue is malformed.
+inline constexpr int CatalogueMalformed = LoginFamily + 3;
+// A value that a property string cannot carry (a "}" in a value that needs braces).
+inline constexpr int PropsValueNotRepresentable = LoginFamily + 4;
+}  // namespace vexa::error

@@ -1,0 +1,97 @@
+#include "components/store/process_information.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "src/platform/failure.h"
+
+namespace vexa {
+namespace {
+
+std::string readSmallFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SystemProcessInformation final : public ProcessInformation {
+ public:
+  std::string bootId() override {
+    std::call_once(bootOnce_, [this] {
+      bool ok = false;
+      std::string text = readSmallFile("/proc/sys/kernel/random/boot_id", ok);
+      if (!ok) raiseSystemError("Reading /proc/sys/kernel/random/boot_id", errno);
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      bootId_ = text;
+    });
+    return bootId_;
+  }
+
+  std::optional<std::uint64_t> startTime(std::int32_t pid) override {
+    if (pid <= 0) return std::nullopt;
+    bool ok = false;
+    std::string text = readSmallFile("/proc/" + std::to_string(pid) + "/stat", ok);
+    if (!ok) return std::nullopt;
+    return parseStartTime(text);
+  }
+
+ private:
+  std::once_flag bootOnce_;
+  std::string bootId_;
+};
+
+std::mutex sourceMutex;
+std::shared_ptr<ProcessInformation>& installedSource() {
+  static std::shared_ptr<ProcessInformation> source;
+  return source;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parseStartTime(std::string_view statText) {
+  std::size_t close = statText.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = statText.substr(close + 1);
+  // After ")" come fields 3, 4, ...; field 22 is the twentieth of them.
+  int field = 2;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    while (at < rest.size() && rest[at] == ' ') ++at;
+    std::size_t end = rest.find(' ', at);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end == at) break;
+    ++field;
+    if (field == 22) {
+      std::string_view token = rest.substr(at, end - at);
+      while (!token.empty() && token.back() == '\n') token.remove_suffix(1);
+      std::uint64_t value = 0;
+      auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+      if (ec != std::errc() || ptr != token.data() + token.size() || token.empty()) return std::nullopt;
+      return value;
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<ProcessInformation> systemProcessInformation() {
+  static auto source = std::make_shared<SystemProcessInformation>();
+  return source;
+}
+
+std::shared_ptr<ProcessInformation> processInformation() {
+  std::lock_guard lock(sourceMutex);
+  return installedSource() ? installedSource() : systemProcessInformation();
+}
+
+std::shared_ptr<ProcessInformation> installProcessInformation(std::shared_ptr<ProcessInformation> source) {
+  std::lock_guard lock(sourceMutex);
+  auto previous = installedSource() ? installedSource() : systemProcessInformation();
+  installedSource() = std::move(source);
+  return previous;
+}
+
+}  // namespace vexa
