@@ -59,6 +59,20 @@ ObjectRef ClassRegistry::restore(std::string_view className, std::string_view st
   return entry->restorer(state);
 }
 
+ScopedClassRegistration::ScopedClassRegistration(std::string className, ClassRegistry::Factory factory,
+                                                 ClassRegistry::Restorer restorer)
+    : className_(className) {
+  ClassRegistry& registry = ClassRegistry::instance();
+  if (const ClassRegistry::Entry* entry = registry.find(className_)) previous_ = *entry;
+  registry.add(std::move(className), std::move(factory), std::move(restorer));
+}
+
+ScopedClassRegistration::~ScopedClassRegistration() {
+  ClassRegistry& registry = ClassRegistry::instance();
+  registry.remove(className_);
+  if (previous_) registry.add(previous_->name, previous_->factory, previous_->restorer);
+}
+
 ObjectRef createObject(std::string_view className) { return ClassRegistry::instance().create(className); }
 
 }  // namespace vexa

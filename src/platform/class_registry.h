@@ -2,6 +2,7 @@
 // Creation of components by registered class name.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,7 @@ class ClassRegistry {
   ObjectRef restore(std::string_view className, std::string_view state) const;
 
  private:
+  friend class ScopedClassRegistration;
   struct Entry {
     std::string name;
     Factory factory;
@@ -37,6 +39,21 @@ class ClassRegistry {
   };
   const Entry* find(std::string_view className) const;
   std::vector<Entry> entries_;
+};
+
+// Registers a class for the lifetime of the guard and then puts back whatever was registered
+// under that name before, or nothing. Tests use it to put their doubles under the real names.
+class ScopedClassRegistration {
+ public:
+  ScopedClassRegistration(std::string className, ClassRegistry::Factory factory,
+                          ClassRegistry::Restorer restorer = {});
+  ~ScopedClassRegistration();
+  ScopedClassRegistration(const ScopedClassRegistration&) = delete;
+  ScopedClassRegistration& operator=(const ScopedClassRegistration&) = delete;
+
+ private:
+  std::string className_;
+  std::optional<ClassRegistry::Entry> previous_;
 };
 
 // Shorthand for ClassRegistry::instance().create(className).

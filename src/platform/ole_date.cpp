@@ -1,5 +1,6 @@
 #include "src/platform/ole_date.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,14 @@ namespace {
 
 [[noreturn]] void outOfRange(std::string detail) {
   throw Failure(error::DateOutOfRange, "Date out of range: " + detail);
+}
+
+// The shortest text that reads back as the same double: 2958466 rather than 2958466.000000.
+std::string shortestText(double value) {
+  if (!std::isfinite(value)) return "not a number";
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace
@@ -53,10 +62,14 @@ bool isValidCivilDate(int year, int month, int day) {
   return day <= last;
 }
 
+void raiseDateOutOfRange(double value) { outOfRange(shortestText(value)); }
+
+bool isValidOleDate(double value) {
+  return std::isfinite(value) && value > kMinOleDate - 1.0 && value < 2958466.0;
+}
+
 DateParts splitOleDate(double value) {
-  if (!std::isfinite(value) || value < kMinOleDate || value >= 2958466.0) {
-    outOfRange(std::isfinite(value) ? std::to_string(value) : "not a number");
-  }
+  if (!isValidOleDate(value)) outOfRange(shortestText(value));
   double whole = std::trunc(value);
   auto days = static_cast<std::int64_t>(whole);
   auto milliseconds = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
@@ -64,7 +77,7 @@ DateParts splitOleDate(double value) {
     milliseconds -= 86400000;
     days += 1;  // time runs forward inside a day even for negative whole parts
   }
-  if (days > 2958465) outOfRange(std::to_string(value));
+  if (days > 2958465) outOfRange(shortestText(value));
   DateParts parts = civilFromDays(days);
   parts.hour = static_cast<int>(milliseconds / 3600000);
   parts.minute = static_cast<int>(milliseconds / 60000 % 60);

@@ -23,6 +23,13 @@ struct DateParts {
 inline constexpr double kMinOleDate = -657434.0;
 inline constexpr double kMaxOleDate = 2958465.99999999;
 
+// True for a finite value strictly between -657435 and 2958466: any time of day on the first
+// day counts, and the fraction of -657434.5 is 12:00 on 0100-01-01.
+bool isValidOleDate(double value);
+
+// Fails with error::DateOutOfRange: "Date out of range: <value>".
+[[noreturn]] void raiseDateOutOfRange(double value);
+
 // Days from 1899-12-30 to the given civil date (may be negative).
 std::int64_t daysFromCivil(int year, int month, int day);
 bool isValidCivilDate(int year, int month, int day);

@@ -3,8 +3,10 @@
 // date-times as text with them.
 //
 // Patterns come, in order of precedence, from VEXA_SHORT_DATE / VEXA_LONG_TIME, from a table of
-// the customary defaults of each locale (chosen from LC_ALL, LC_TIME, LANG), or from CLDR
-// through ICU for a locale the table lacks.
+// the customary Windows defaults of eight locales, or from CLDR through ICU for a locale the table
+// lacks. The locale is the first non-empty of LC_ALL, LC_TIME and LANG, without its codeset and
+// modifier (de_DE.UTF-8@euro is de-DE); C, POSIX, nothing set, or a language CLDR does not know
+// give the en-US row. A language alone (LANG=de) takes the table's row for that language.
 
 #include <map>
 #include <string>
@@ -25,7 +27,9 @@ struct RegionalFormats {
 
 using Environment = std::map<std::string, std::string, std::less<>>;
 
-// The formats for an environment (a pure function; tests pass their own map).
+// The formats for an environment (a pure function; tests pass their own map). An override that
+// is set but unusable (blank, an unterminated quote, a letter that is no picture field, no field
+// of its kind) fails with error::BadPattern; an empty variable counts as unset.
 RegionalFormats regionalFormatsFor(const Environment& environment);
 // The process environment as a map of the variables regionalFormatsFor reads.
 Environment processEnvironment();
@@ -34,6 +38,11 @@ Environment processEnvironment();
 const RegionalFormats& currentRegionalFormats();
 void setRegionalFormatsForTesting(const RegionalFormats& formats);
 void resetRegionalFormats();
+
+// A CLDR date or time pattern in Windows picture syntax: any year becomes yyyy, a/b/B become tt,
+// k/K become H/h, L becomes M, fields without a picture letter are dropped, U+202F and U+00A0
+// become a blank, quoted text stays as it is.
+std::string cldrPatternToPicture(std::string_view pattern);
 
 // Formats date and time parts with a Windows picture (d dd M MM yy yyyy h hh H HH m mm s ss t tt,
 // 'quoted' literals, '' for a quote). Other letters are copied.

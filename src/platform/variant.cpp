@@ -18,16 +18,25 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
-// Text as a number: optional sign, digits, optional fraction and exponent, blanks around.
+// Text as a number: blanks, optional sign, digits, optional fraction and exponent, blanks.
+// Text that is not a number fails with 13; a number too large for a double with 6.
 double parseNumber(const std::string& text) {
   std::string_view body = trimBlanks(text);
   if (!body.empty() && body.front() == '+') body.remove_prefix(1);
   double result = 0.0;
   auto [end, status] = std::from_chars(body.data(), body.data() + body.size(), result);
-  if (body.empty() || status != std::errc() || end != body.data() + body.size() ||
-      !std::isfinite(result)) {
-    raise(error::TypeMismatch);
+  if (body.empty() || end != body.data() + body.size()) raise(error::TypeMismatch);
+  if (status == std::errc::result_out_of_range) {
+    // Out of range is also said of a value too small to represent (1E-400, 0.000...1): zero.
+    std::size_t exponent = body.find_first_of("eE");
+    bool tiny = exponent != std::string_view::npos
+                    ? body.substr(exponent + 1, 1) == "-"
+                    : body.find_first_not_of("-0") == std::string_view::npos ||
+                          body[body.find_first_not_of("-0")] == '.';
+    if (tiny) return 0.0;
+    raise(error::Overflow);
   }
+  if (status != std::errc() || !std::isfinite(result)) raise(error::TypeMismatch);
   return result;
 }
 
@@ -42,22 +51,13 @@ std::int32_t roundToInt32(double value) {
   return static_cast<std::int32_t>(rounded);
 }
 
-// Up to 15 significant digits, exponent written as E+NN: 0.5 -> "0.5", 1e20 -> "1E+20".
+// Up to 15 significant digits, as CStr writes a Double: 0.5 -> "0.5", 1e20 -> "1E+20",
+// 1e-7 -> "1E-07" (at least two exponent digits), -0 -> "0".
 std::string doubleToText(double value) {
+  if (value == 0.0) return "0";
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  std::string text(buffer);
-  auto e = text.find('E');
-  if (e != std::string::npos) {
-    // %G gives at least two exponent digits; drop leading zeros beyond those as VB does not pad.
-    std::string mantissa = text.substr(0, e);
-    std::string exponent = text.substr(e + 1);
-    char sign = exponent.front();
-    std::string digits = exponent.substr(1);
-    while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
-    text = mantissa + "E" + sign + digits;
-  }
-  return text;
+  return buffer;
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ OleDate Variant::toDate() const {
     case VariantKind::Text: raise(error::TypeMismatch);
     default: {
       double value = toDouble();
-      if (!(value >= kMinOleDate && value < kMaxOleDate + 1e-9)) raise(error::Overflow);
+      if (!isValidOleDate(value)) raise(error::Overflow);
       return OleDate{value};
     }
   }
