@@ -1,0 +1,218 @@
+#include "dialect/date_functions.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <utility>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "dialect/datetime_value.h"
+#include "dialect/dialect_errors.h"
+#include "dialect/sqlite_failure.h"
+
+namespace vexa::dialect {
+namespace {
+
+std::string_view textArgument(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)))
+              : std::string_view();
+}
+
+void resultText(sqlite3_context* context, const std::string& text) {
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+bool anyNull(int count, sqlite3_value** values) {
+  return count > 0 && sqlite3_value_type(values[0]) == SQLITE_NULL;
+}
+
+DateTimeValue storedArgument(sqlite3_value* value) {
+  std::string_view text = textArgument(value);
+  if (auto parsed = fromStorageText(text)) return *parsed;
+  throw badStoredDateTime(text);
+}
+
+// A day count and fraction as DATETIME (CAST of a number: 0 is 1900-01-01).
+DateTimeValue fromDayNumber(double days) {
+  double whole = std::floor(days);
+  double ticks = std::round((days - whole) * kTicksPerDay);
+  if (ticks >= kTicksPerDay) {
+    ticks -= kTicksPerDay;
+    whole += 1;
+  }
+  DateTimeValue value{0, static_cast<std::int32_t>(ticks)};
+  constexpr double kFirst = -53690, kLast = 2958463;  // 1753-01-01, 9999-12-31
+  if (!(whole >= kFirst && whole <= kLast)) throw arithmeticOverflow("datetime");
+  value.days = static_cast<std::int32_t>(whole);
+  return value;
+}
+
+// tsql_datetime(value, language, style, source_type) -> DATETIME as stored text.
+//   text: read as CAST/CONVERT(DATETIME, text[, style]) reads it in the language ('' is
+//   1900-01-01); integer or real: days since 1900-01-01; style -1 means none; source_type
+//   ('varchar' or 'nvarchar') names the source in the out-of-range message.
+void datetimeFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  const Language& language = findLanguage(textArgument(values[1]));
+  int style = sqlite3_value_int(values[2]);
+  switch (sqlite3_value_type(values[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      resultText(context, toStorageText(fromDayNumber(sqlite3_value_double(values[0]))));
+      return;
+    default: {
+      std::optional<DateOrder> order = style < 0 ? std::nullopt : dateOrderOfStyle(style);
+      resultText(context, toStorageText(parseDateTime(textArgument(values[0]), language, order,
+                                                      textArgument(values[3]))));
+    }
+  }
+}
+
+// tsql_datetime_text(datetime, style, language) -> text of a DATETIME in a CONVERT style
+//   (0/100 uses the language's short month names).
+void datetimeTextFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  const Language& language = findLanguage(textArgument(values[2]));
+  resultText(context,
+             formatDateTime(storedArgument(values[0]), sqlite3_value_int(values[1]), language));
+}
+
+// tsql_stored_datetime(value) -> the stored text of a DATETIME column, normalised to
+//   'YYYY-MM-DD HH:MM:SS.mmm'; accepts 'YYYY-MM-DD[ HH:MM[:SS[.mmm]]]' and the form with T.
+void storedDatetimeFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  if (sqlite3_value_type(values[0]) != SQLITE_TEXT) throw badStoredDateTime(textArgument(values[0]));
+  resultText(context, toStorageText(storedArgument(values[0])));
+}
+
+std::size_t utf8Length(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string utf8Prefix(std::string_view text, std::size_t characters) {
+  std::size_t count = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == characters) break;
+  }
+  return std::string(text.substr(0, i));
+}
+
+// tsql_varchar(value, length, pad) -> CAST(value AS VARCHAR(length)), or CHAR(length) when pad
+//   is 1 (blanks added up to length). Text is cut to length characters; a number that does not
+//   fit becomes '*'.
+void varcharFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  auto length = static_cast<std::size_t>(sqlite3_value_int(values[1]));
+  std::string text;
+  switch (sqlite3_value_type(values[0])) {
+    case SQLITE_INTEGER:
+      text = std::to_string(sqlite3_value_int64(values[0]));
+      if (text.size() > length) text = "*";
+      break;
+    case SQLITE_FLOAT: {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%g", sqlite3_value_double(values[0]));
+      text = buffer;
+      if (text.size() > length) text = "*";
+      break;
+    }
+    default:
+      text = utf8Prefix(textArgument(values[0]), length);
+  }
+  if (sqlite3_value_int(values[2]) != 0) text.append(length - utf8Length(text), ' ');
+  resultText(context, text);
+}
+
+// tsql_int(value) -> CAST(value AS INT): text of an optionally signed integer with blanks
+//   around it, a real cut toward zero; fails with 245 or 8115.
+void intFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  std::int64_t result = 0;
+  switch (sqlite3_value_type(values[0])) {
+    case SQLITE_INTEGER:
+      result = sqlite3_value_int64(values[0]);
+      break;
+    case SQLITE_FLOAT: {
+      double value = std::trunc(sqlite3_value_double(values[0]));
+      if (!(value >= -2147483648.0 && value <= 2147483647.0)) throw arithmeticOverflow("int");
+      result = static_cast<std::int64_t>(value);
+      break;
+    }
+    default: {
+      std::string_view text = textArgument(values[0]);
+      std::string_view digits = text;
+      while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+      while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+      if (digits.starts_with('+')) digits.remove_prefix(1);
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
+      if (digits.empty() || end != digits.data() + digits.size()) throw intConversion(text);
+      if (error == std::errc::result_out_of_range) throw intConversion(text);
+    }
+  }
+  if (result < INT32_MIN || result > INT32_MAX) throw arithmeticOverflow("int");
+  sqlite3_result_int64(context, result);
+}
+
+// tsql_datetime_int(datetime) -> CAST(datetime AS INT): days since 1900-01-01, from noon on
+//   rounded up to the next day.
+void datetimeIntFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  DateTimeValue value = storedArgument(values[0]);
+  sqlite3_result_int64(context, value.days + (value.ticks >= kTicksPerDay / 2 ? 1 : 0));
+}
+
+using Implementation = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+struct FunctionEntry {
+  const char* name;
+  int argumentCount;
+  Implementation implementation;
+};
+
+constexpr FunctionEntry kFunctions[] = {
+    {"tsql_datetime", 4, datetimeFunction},
+    {"tsql_datetime_text", 3, datetimeTextFunction},
+    {"tsql_stored_datetime", 1, storedDatetimeFunction},
+    {"tsql_varchar", 3, varcharFunction},
+    {"tsql_int", 1, intFunction},
+    {"tsql_datetime_int", 1, datetimeIntFunction},
+};
+
+// Every function returns NULL for a NULL first argument and reports failures through SQLite.
+template <Implementation function>
+void guarded(sqlite3_context* context, int count, sqlite3_value** values) {
+  if (anyNull(count, values)) {
+    sqlite3_result_null(context);
+    return;
+  }
+  try {
+    function(context, count, values);
+  } catch (const Failure& failure) {
+    std::string message = encodeForSqlite(failure);
+    sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+template <std::size_t... I>
+constexpr auto guardedTable(std::index_sequence<I...>) {
+  return std::array<Implementation, sizeof...(I)>{guarded<kFunctions[I].implementation>...};
+}
+
+}  // namespace
+
+void registerDateFunctions(sqlite3* database) {
+  static constexpr auto kGuarded =
+      guardedTable(std::make_index_sequence<std::size(kFunctions)>());
+  for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
+    int code = sqlite3_create_function_v2(database, kFunctions[i].name, kFunctions[i].argumentCount,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, kGuarded[i],
+                                          nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) raiseSqliteError(database, code, "registering the date functions");
+  }
+}
+
+}  // namespace vexa::dialect

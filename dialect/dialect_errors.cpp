@@ -1,0 +1,89 @@
+#include "dialect/dialect_errors.h"
+
+#include <charconv>
+
+namespace vexa::dialect {
+namespace {
+
+Failure make(int number, std::string text, std::optional<std::size_t> position = std::nullopt) {
+  return Failure(number, std::move(text), std::string(kSource), position);
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+Failure incorrectSyntax(std::string_view nearToken, std::size_t position) {
+  return make(kIncorrectSyntax, "Incorrect syntax near " + quoted(nearToken) + ".", position);
+}
+Failure unclosedQuotation(std::string_view text, std::size_t position) {
+  return make(kUnclosedQuotation,
+              "Unclosed quotation mark after the character string " + quoted(text) + ".", position);
+}
+Failure unknownFunction(std::string_view name, std::size_t position) {
+  return make(kUnknownFunction, quoted(name) + " is not a recognized built-in function name.",
+              position);
+}
+Failure invalidColumn(std::string_view name) {
+  return make(kInvalidColumn, "Invalid column name " + quoted(name) + ".");
+}
+Failure invalidObject(std::string_view name) {
+  return make(kInvalidObject, "Invalid object name " + quoted(name) + ".");
+}
+Failure dateTimeUnreadable() {
+  return make(kDateTimeUnreadable,
+              "Conversion failed when converting date and/or time from character string.");
+}
+Failure dateTimeOutOfRange(std::string_view sourceType) {
+  return make(kDateTimeOutOfRange, "The conversion of a " + std::string(sourceType) +
+                                       " data type to a datetime data type resulted in an "
+                                       "out-of-range value.");
+}
+Failure unknownType(std::string_view name, std::size_t position) {
+  return make(kUnknownType, "Type " + std::string(name) + " is not a defined system type.",
+              position);
+}
+Failure intConversion(std::string_view value) {
+  return make(kIntConversion, "Conversion failed when converting the varchar value " +
+                                  quoted(value) + " to data type int.");
+}
+Failure invalidStyle(int style, bool toText) {
+  return make(kInvalidStyle, std::to_string(style) +
+                                 (toText ? " is not a valid style number when converting from "
+                                           "datetime to a character string."
+                                         : " is not a valid style number when converting to "
+                                           "datetime."));
+}
+Failure unknownLanguage(std::string_view name) {
+  return make(kUnknownLanguage, "SET LANGUAGE failed because " + quoted(name) +
+                                    " is not an official language name or a language alias on "
+                                    "this SQL Server.");
+}
+Failure arithmeticOverflow(std::string_view type) {
+  return make(kArithmeticOverflow,
+              "Arithmetic overflow error converting expression to data type " + std::string(type) +
+                  ".");
+}
+Failure badStoredDateTime(std::string_view value) {
+  return make(kBadStoredDateTime,
+              "The stored value " + quoted(value) + " is not a valid DATETIME value.");
+}
+
+std::string encodeForSqlite(const Failure& failure) {
+  return "Msg " + std::to_string(failure.number()) + ": " + failure.description();
+}
+
+std::optional<Failure> decodeFromSqlite(std::string_view message) {
+  constexpr std::string_view kPrefix = "Msg ";
+  if (!message.starts_with(kPrefix)) return std::nullopt;
+  message.remove_prefix(kPrefix.size());
+  int number = 0;
+  auto [end, error] = std::from_chars(message.data(), message.data() + message.size(), number);
+  if (error != std::errc() || end == message.data()) return std::nullopt;
+  std::string_view rest(end, static_cast<std::size_t>(message.data() + message.size() - end));
+  if (!rest.starts_with(": ")) return std::nullopt;
+  rest.remove_prefix(2);
+  return make(number, std::string(rest));
+}
+
+}  // namespace vexa::dialect

@@ -1,0 +1,282 @@
+#include "dialect/session.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "dialect/date_functions.h"
+#include "dialect/datetime_value.h"
+#include "dialect/dialect_errors.h"
+#include "dialect/sqlite_failure.h"
+#include "dialect/statement.h"
+#include "src/platform/clock.h"
+
+namespace vexa::dialect {
+namespace {
+
+struct Column {
+  std::string name;  // as the table declares it
+  SqlType type;
+};
+
+bool containsWord(std::string upper, std::string_view part) {
+  return upper.find(part) != std::string::npos;
+}
+
+// The static type of a column from its declared SQLite type.
+SqlType typeOfDeclaration(std::string declared) {
+  for (char& c : declared) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  auto length = [&](int fallback) {
+    std::size_t open = declared.find('(');
+    return open == std::string::npos ? fallback : std::atoi(declared.c_str() + open + 1);
+  };
+  if (containsWord(declared, "DATE") || containsWord(declared, "TIME")) return {SqlType::DateTime};
+  if (containsWord(declared, "INT")) return {SqlType::Int};
+  if (containsWord(declared, "NCHAR") || containsWord(declared, "NVARCHAR") ||
+      containsWord(declared, "NTEXT")) {
+    return {SqlType::NVarChar, length(4000)};
+  }
+  if (declared.starts_with("CHAR")) return {SqlType::Char, length(1)};
+  if (containsWord(declared, "CHAR") || containsWord(declared, "TEXT") ||
+      containsWord(declared, "CLOB")) {
+    return {SqlType::VarChar, length(8000)};
+  }
+  if (containsWord(declared, "REAL") || containsWord(declared, "FLOA") ||
+      containsWord(declared, "DOUB") || containsWord(declared, "DEC") ||
+      containsWord(declared, "NUM") || containsWord(declared, "MONEY")) {
+    return {SqlType::Float};
+  }
+  return {SqlType::Any};
+}
+
+struct Statement {
+  sqlite3_stmt* handle = nullptr;
+  ~Statement() { sqlite3_finalize(handle); }
+};
+
+Statement prepare(sqlite3* database, const std::string& sql, std::string_view doing) {
+  Statement statement;
+  int code = sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()),
+                                &statement.handle, nullptr);
+  if (code != SQLITE_OK) raiseSqliteError(database, code, doing);
+  return statement;
+}
+
+std::string quotedName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out.push_back(c);
+    if (c == '"') out.push_back('"');
+  }
+  return out + "\"";
+}
+
+std::string quotedText(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out + "'";
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+struct Translation {
+  std::string sql;
+  SqlType type;
+};
+
+// Turns a typed expression into SQLite SQL over the date functions; GETDATE() becomes the
+// parameter ?1, bound once per statement.
+class Translator {
+ public:
+  Translator(const Language& language, const std::vector<Column>* columns)
+      : language_(language), columns_(columns) {}
+
+  bool usesGetDate() const { return usesGetDate_; }
+
+  Translation translate(const Expression& expression) {
+    switch (expression.kind) {
+      case Expression::Text: {
+        int length = static_cast<int>(expression.text.size());
+        return {quotedText(expression.text),
+                {expression.national ? SqlType::NVarChar : SqlType::VarChar,
+                 length == 0 ? 1 : length}};
+      }
+      case Expression::Integer:
+        if (expression.integer > INT32_MAX) {
+          return {std::to_string(expression.integer), {SqlType::Float}};
+        }
+        return {std::to_string(expression.integer), {SqlType::Int}};
+      case Expression::Null:
+        return {"NULL", {SqlType::Int}};
+      case Expression::GetDate:
+        usesGetDate_ = true;
+        return {"?1", {SqlType::DateTime}};
+      case Expression::Column:
+        return column(expression.text);
+      case Expression::Cast:
+        return cast(expression);
+    }
+    return {"NULL", {SqlType::Int}};
+  }
+
+ private:
+  Translation column(const std::string& name) {
+    if (columns_) {
+      for (const Column& column : *columns_) {
+        if (!sameName(column.name, name)) continue;
+        std::string sql = quotedName(column.name);
+        switch (column.type.kind) {
+          case SqlType::DateTime: return {"tsql_stored_datetime(" + sql + ")", column.type};
+          case SqlType::Int: return {"tsql_int(" + sql + ")", column.type};
+          default: return {sql, column.type};
+        }
+      }
+    }
+    throw invalidColumn(name);
+  }
+
+  Translation cast(const Expression& expression) {
+    Translation operand = translate(*expression.operand);
+    SqlType target = expression.target;
+    std::string style = std::to_string(expression.style.value_or(-1));
+    switch (target.kind) {
+      case SqlType::DateTime:
+        if (operand.type.kind == SqlType::DateTime) return {operand.sql, target};
+        if (expression.style) dateOrderOfStyle(*expression.style);
+        return {"tsql_datetime(" + operand.sql + ", " + quotedText(language_.name) + ", " +
+                    style + ", '" +
+                    (operand.type.kind == SqlType::NVarChar || operand.type.kind == SqlType::NChar
+                         ? "nvarchar"
+                         : "varchar") +
+                    "')",
+                target};
+      case SqlType::Int:
+        if (operand.type.kind == SqlType::Int) return {operand.sql, target};
+        if (operand.type.kind == SqlType::DateTime) {
+          return {"tsql_datetime_int(" + operand.sql + ")", target};
+        }
+        return {"tsql_int(" + operand.sql + ")", target};
+      default: {
+        std::string text = operand.sql;
+        if (operand.type.kind == SqlType::DateTime) {
+          int textStyle = expression.style.value_or(0);
+          formatDateTime({}, textStyle, language_);  // rejects an unknown style before running
+          text = "tsql_datetime_text(" + operand.sql + ", " + std::to_string(textStyle) + ", " +
+                 quotedText(language_.name) + ")";
+        }
+        bool pad = target.kind == SqlType::Char || target.kind == SqlType::NChar;
+        return {"tsql_varchar(" + text + ", " + std::to_string(target.length) + ", " +
+                    (pad ? "1" : "0") + ")",
+                target};
+      }
+    }
+  }
+
+  const Language& language_;
+  const std::vector<Column>* columns_;
+  bool usesGetDate_ = false;
+};
+
+Variant columnValue(sqlite3* database, sqlite3_stmt* statement, SqlType type) {
+  int storage = sqlite3_column_type(statement, 0);
+  if (storage == SQLITE_NULL) return Variant::null();
+  auto text = [&] {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    if (!bytes && sqlite3_errcode(database) == SQLITE_NOMEM) {
+      raiseSqliteError(database, SQLITE_NOMEM, "reading a result");
+    }
+    return std::string(bytes ? bytes : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+  };
+  auto integer = [&] {
+    sqlite3_int64 value = sqlite3_column_int64(statement, 0);
+    if (value < INT32_MIN || value > INT32_MAX) {
+      return Variant(static_cast<double>(value));
+    }
+    return Variant(static_cast<std::int32_t>(value));
+  };
+  switch (type.kind) {
+    case SqlType::DateTime: {
+      std::string stored = text();
+      auto value = fromStorageText(stored);
+      if (!value) throw badStoredDateTime(stored);
+      return Variant(toOleDate(*value));
+    }
+    case SqlType::Int:
+      return integer();
+    case SqlType::Float:
+      return Variant(sqlite3_column_double(statement, 0));
+    case SqlType::Any:
+      if (storage == SQLITE_INTEGER) return integer();
+      if (storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(statement, 0));
+      return Variant(text());
+    default:
+      return Variant(text());
+  }
+}
+
+}  // namespace
+
+Session::Session(sqlite3* database, std::string_view language)
+    : database_(database), language_(&findLanguage(language)) {
+  registerDateFunctions(database_);
+}
+
+SelectResult Session::execute(std::string_view text) {
+  SelectStatement statement = parseStatement(text);
+
+  std::vector<Column> columns;
+  if (statement.table) {
+    Statement info = prepare(database_, "SELECT name, type FROM pragma_table_info(?1)",
+                             "reading the columns of a table");
+    sqlite3_bind_text(info.handle, 1, statement.table->c_str(),
+                      static_cast<int>(statement.table->size()), SQLITE_TRANSIENT);
+    int code;
+    while ((code = sqlite3_step(info.handle)) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 0));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 1));
+      columns.push_back({name ? name : "", typeOfDeclaration(type ? type : "")});
+    }
+    if (code != SQLITE_DONE) raiseSqliteError(database_, code, "reading the columns of a table");
+    if (columns.empty()) throw invalidObject(*statement.table);
+  }
+
+  Translator translator(*language_, statement.table ? &columns : nullptr);
+  Translation select = translator.translate(statement.expression);
+  std::string sql = "SELECT " + select.sql;
+  if (statement.table) sql += " FROM " + quotedName(*statement.table);
+  if (statement.top) sql += " LIMIT " + std::to_string(*statement.top);
+
+  Statement query = prepare(database_, sql, "preparing a statement");
+  if (translator.usesGetDate()) {
+    // GETDATE() is read once per statement, rounded to DATETIME's 1/300 s.
+    auto now = makeDateTime(localNow());
+    if (!now) throw arithmeticOverflow("datetime");
+    std::string stored = toStorageText(*now);
+    sqlite3_bind_text(query.handle, 1, stored.c_str(), static_cast<int>(stored.size()),
+                      SQLITE_TRANSIENT);
+  }
+
+  SelectResult result;
+  result.columnNames.push_back(
+      statement.expression.kind == Expression::Column ? statement.expression.text : "");
+  int code = sqlite3_step(query.handle);
+  if (code == SQLITE_ROW) {
+    result.firstRow = std::vector<Variant>{columnValue(database_, query.handle, select.type)};
+  } else if (code != SQLITE_DONE) {
+    raiseSqliteError(database_, code, "running a statement");
+  }
+  return result;
+}
+
+}  // namespace vexa::dialect

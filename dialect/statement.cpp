@@ -1,0 +1,319 @@
+#include "dialect/statement.h"
+
+#include <charconv>
+#include <vector>
+
+#include "dialect/dialect_errors.h"
+
+namespace vexa::dialect {
+namespace {
+
+struct Token {
+  enum Kind { Word, QuotedName, Number, String, NationalString, Symbol, End } kind = End;
+  std::string_view raw;   // as written
+  std::string value;      // names and strings without their quotes
+  std::size_t position = 0;
+};
+
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool sameWord(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kReserved[] = {"SELECT", "FROM", "TOP",  "AS",    "NULL",
+                                          "CAST",   "CONVERT", "WHERE", "ORDER"};
+
+bool isReserved(std::string_view word) {
+  for (std::string_view keyword : kReserved) {
+    if (sameWord(word, keyword)) return true;
+  }
+  return false;
+}
+
+// token: word | [name] | digits | '...' | N'...' | symbol
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  Token next() {
+    while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+    Token token;
+    token.position = at_;
+    if (at_ >= text_.size()) return token;
+    char c = text_[at_];
+    if ((c == 'N' || c == 'n') && at_ + 1 < text_.size() && text_[at_ + 1] == '\'') {
+      ++at_;
+      readString(token);
+      token.kind = Token::NationalString;
+    } else if (c == '\'') {
+      readString(token);
+      token.kind = Token::String;
+    } else if (isNameStart(c)) {
+      while (at_ < text_.size() && isNameChar(text_[at_])) ++at_;
+      token.kind = Token::Word;
+      token.value = std::string(text_.substr(token.position, at_ - token.position));
+    } else if (c >= '0' && c <= '9') {
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+      token.kind = Token::Number;
+    } else if (c == '[') {
+      std::size_t close = text_.find(']', at_ + 1);
+      if (close == std::string_view::npos) {
+        throw incorrectSyntax(text_.substr(at_ + 1), at_);
+      }
+      token.kind = Token::QuotedName;
+      token.value = std::string(text_.substr(at_ + 1, close - at_ - 1));
+      at_ = close + 1;
+    } else {
+      // One UTF-8 character as a symbol.
+      ++at_;
+      while (at_ < text_.size() && (static_cast<unsigned char>(text_[at_]) & 0xC0) == 0x80) ++at_;
+      token.kind = Token::Symbol;
+    }
+    token.raw = text_.substr(token.position, at_ - token.position);
+    return token;
+  }
+
+ private:
+  // string: ' (char | '')* '
+  void readString(Token& token) {
+    ++at_;
+    while (true) {
+      std::size_t quote = text_.find('\'', at_);
+      if (quote == std::string_view::npos) {
+        token.value.append(text_.substr(at_));
+        throw unclosedQuotation(token.value, token.position);
+      }
+      token.value.append(text_.substr(at_, quote - at_));
+      at_ = quote + 1;
+      if (at_ < text_.size() && text_[at_] == '\'') {
+        token.value.push_back('\'');
+        ++at_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : lexer_(text) { advance(); }
+
+  // statement := SELECT [TOP (integer | '(' integer ')')] expression [FROM name] [';'] end
+  SelectStatement statement() {
+    SelectStatement result;
+    expectKeyword("SELECT");
+    if (acceptKeyword("TOP")) {
+      bool parenthesised = acceptSymbol("(");
+      result.top = integer();
+      if (parenthesised) expectSymbol(")");
+    }
+    result.expression = expression();
+    if (acceptKeyword("FROM")) result.table = name();
+    acceptSymbol(";");
+    if (current_.kind != Token::End) fail();
+    return result;
+  }
+
+ private:
+  // expression := string | integer | NULL | '(' expression ')' | function | name
+  Expression expression() {
+    Expression result;
+    result.position = current_.position;
+    switch (current_.kind) {
+      case Token::String:
+      case Token::NationalString:
+        result.kind = Expression::Text;
+        result.national = current_.kind == Token::NationalString;
+        result.text = current_.value;
+        advance();
+        return result;
+      case Token::Number:
+        result.kind = Expression::Integer;
+        result.integer = integer();
+        return result;
+      case Token::Symbol:
+        if (acceptSymbol("(")) {
+          result = expression();
+          expectSymbol(")");
+          return result;
+        }
+        fail();
+      case Token::Word:
+        if (acceptKeyword("NULL")) return result;
+        if (isKeyword("CAST") || isKeyword("CONVERT") || peekIsCall()) return function();
+        if (isReserved(current_.value)) fail();
+        [[fallthrough]];
+      case Token::QuotedName:
+        result.kind = Expression::Column;
+        result.text = name();
+        return result;
+      default:
+        fail();
+    }
+  }
+
+  // function := GETDATE '(' ')'
+  //           | CAST '(' expression AS type ')'
+  //           | CONVERT '(' type ',' expression [',' integer] ')'
+  Expression function() {
+    Expression result;
+    result.position = current_.position;
+    if (acceptKeyword("CAST")) {
+      expectSymbol("(");
+      result.kind = Expression::Cast;
+      result.operand = std::make_unique<Expression>(expression());
+      expectKeyword("AS");
+      result.target = type();
+      expectSymbol(")");
+    } else if (acceptKeyword("CONVERT")) {
+      expectSymbol("(");
+      result.kind = Expression::Cast;
+      result.target = type();
+      expectSymbol(",");
+      result.operand = std::make_unique<Expression>(expression());
+      if (acceptSymbol(",")) result.style = static_cast<int>(integer());
+      expectSymbol(")");
+    } else if (acceptKeyword("GETDATE")) {
+      expectSymbol("(");
+      expectSymbol(")");
+      result.kind = Expression::GetDate;
+    } else {
+      throw unknownFunction(current_.value, current_.position);
+    }
+    return result;
+  }
+
+  // type := DATETIME | INT | INTEGER | (VARCHAR | NVARCHAR | CHAR | NCHAR) ['(' integer ')']
+  SqlType type() {
+    if (current_.kind != Token::Word) fail();
+    Token word = current_;
+    SqlType result;
+    struct Named {
+      std::string_view name;
+      SqlType::Kind kind;
+      int maximum;  // 0: no length
+    };
+    static constexpr Named kTypes[] = {
+        {"DATETIME", SqlType::DateTime, 0}, {"INT", SqlType::Int, 0},
+        {"INTEGER", SqlType::Int, 0},       {"VARCHAR", SqlType::VarChar, 8000},
+        {"CHAR", SqlType::Char, 8000},      {"NVARCHAR", SqlType::NVarChar, 4000},
+        {"NCHAR", SqlType::NChar, 4000}};
+    const Named* found = nullptr;
+    for (const Named& named : kTypes) {
+      if (sameWord(word.value, named.name)) found = &named;
+    }
+    if (!found) throw unknownType(word.value, word.position);
+    advance();
+    result.kind = found->kind;
+    if (found->maximum == 0) return result;
+    result.length = 30;  // CAST and CONVERT default
+    if (acceptSymbol("(")) {
+      std::size_t position = current_.position;
+      std::int64_t length = integer();
+      if (length == 0) {
+        throw Failure(1001, "Line 1: Length or precision specification 0 is invalid.",
+                      std::string(kSource), position);
+      }
+      if (length > found->maximum) {
+        std::string typeName(word.value);
+        for (char& c : typeName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        throw Failure(131,
+                      "The size (" + std::to_string(length) + ") given to the type '" + typeName +
+                          "' exceeds the maximum allowed for any data type (" +
+                          std::to_string(found->maximum) + ").",
+                      std::string(kSource), position);
+      }
+      result.length = static_cast<int>(length);
+      expectSymbol(")");
+    }
+    return result;
+  }
+
+  // name := word (not reserved) | '[' characters ']'
+  std::string name() {
+    if (current_.kind == Token::QuotedName ||
+        (current_.kind == Token::Word && !isReserved(current_.value))) {
+      std::string result = current_.value;
+      advance();
+      return result;
+    }
+    fail();
+  }
+
+  // integer := digits
+  std::int64_t integer() {
+    if (current_.kind != Token::Number) fail();
+    std::int64_t value = 0;
+    auto [end, error] =
+        std::from_chars(current_.raw.data(), current_.raw.data() + current_.raw.size(), value);
+    if (error != std::errc()) throw Failure(8115, "Arithmetic overflow error converting expression to data type int.", std::string(kSource), current_.position);
+    (void)end;
+    advance();
+    return value;
+  }
+
+  bool peekIsCall() {
+    Lexer copy = lexer_;
+    Token next = copy.next();
+    return next.kind == Token::Symbol && next.raw == "(";
+  }
+
+  bool isKeyword(std::string_view keyword) const {
+    return current_.kind == Token::Word && sameWord(current_.value, keyword);
+  }
+  bool acceptKeyword(std::string_view keyword) {
+    if (!isKeyword(keyword)) return false;
+    advance();
+    return true;
+  }
+  void expectKeyword(std::string_view keyword) {
+    if (!acceptKeyword(keyword)) fail();
+  }
+  bool acceptSymbol(std::string_view symbol) {
+    if (current_.kind != Token::Symbol || current_.raw != symbol) return false;
+    advance();
+    return true;
+  }
+  void expectSymbol(std::string_view symbol) {
+    if (!acceptSymbol(symbol)) fail();
+  }
+
+  void advance() {
+    previous_ = current_;
+    current_ = lexer_.next();
+  }
+
+  // The server names the offending token, or the last one when the statement ends too early.
+  [[noreturn]] void fail() const {
+    const Token& token = current_.kind == Token::End ? previous_ : current_;
+    bool isString = token.kind == Token::String || token.kind == Token::NationalString ||
+                    token.kind == Token::QuotedName;
+    throw incorrectSyntax(isString ? std::string_view(token.value) : token.raw, token.position);
+  }
+
+  Lexer lexer_;
+  Token current_;
+  Token previous_;
+};
+
+}  // namespace
+
+SelectStatement parseStatement(std::string_view text) { return Parser(text).statement(); }
+
+}  // namespace vexa::dialect
