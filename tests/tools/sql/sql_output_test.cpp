@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "src/platform/regional_formats.h"
+#include "tools/sql/sql_command.h"
+
+namespace vexa::sql_tool {
+namespace {
+
+TEST(SqlOutput, WritesTypeValueAndDisplay) {
+  struct Row {
+    const char* name;
+    Variant value;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"null", Variant::null(), "null\t\t"},
+      {"text", "2026-03-04", "text\t2026-03-04\t2026-03-04"},
+      {"escapes", "a\tb\nc\\d\re", "text\ta\\tb\\nc\\\\d\\re\ta\\tb\\nc\\\\d\\re"},
+      {"empty text", "", "text\t\t"},
+      {"integer", -17, "integer\t-17\t-17"},
+      {"double", 0.1, "double\t0.1\t0.1"},
+      {"boolean", true, "boolean\ttrue\tTrue"},
+      {"date-time with milliseconds", OleDate{46085.5 + 0.123 / 86400}, "datetime\t2026-03-04 12:00:00.123\t2026-03-04 12:00:00"},
+      {"midnight", OleDate{46085.0}, "datetime\t2026-03-04 00:00:00.000\t2026-03-04"},
+  };
+  setRegionalFormatsForTesting(RegionalFormats{"en-US", "yyyy-MM-dd", "HH:mm:ss"});
+  for (const Row& row : rows) EXPECT_EQ(outputLine(row.value), row.expected) << row.name;
+  resetRegionalFormats();
+}
+
+TEST(SqlArguments, AcceptsStatementAndConnectOnly) {
+  struct Row {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    const char* connect;    // nullptr: none
+    const char* statement;  // nullptr: bad usage
+  };
+  const Row rows[] = {
+      {"statement", {"SELECT 1"}, nullptr, "SELECT 1"},
+      {"connect", {"--connect", "Provider=X", "SELECT 1"}, "Provider=X", "SELECT 1"},
+      {"connect=", {"--connect=Provider=X", "SELECT 1"}, "Provider=X", "SELECT 1"},
+      {"statement after --", {"--", "-1"}, nullptr, "-1"},
+      {"nothing", {}, nullptr, nullptr},
+      {"two statements", {"SELECT 1", "SELECT 2"}, nullptr, nullptr},
+      {"connect without value", {"--connect"}, nullptr, nullptr},
+      {"connect without statement", {"--connect", "Provider=X"}, nullptr, nullptr},
+      {"unknown option", {"--verbose", "SELECT 1"}, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    std::optional<Request> request = parseArguments(row.arguments);
+    if (!row.statement) {
+      EXPECT_FALSE(request) << row.name;
+      continue;
+    }
+    ASSERT_TRUE(request) << row.name;
+    EXPECT_EQ(request->statement, row.statement) << row.name;
+    EXPECT_EQ(request->connect, row.connect ? std::optional<std::string>(row.connect) : std::nullopt) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::sql_tool

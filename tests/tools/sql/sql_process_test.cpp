@@ -1,0 +1,152 @@
+// vexa-sql run as a real process on real SQLite files, each test with its own per-user folders.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tools/sql/sql_command.h"
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class SqlProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(home_.isValid()); }
+
+  std::string path(const char* name) const { return home_.filePath(name).toStdString(); }
+
+  // A SQLite file with table ICVIPCard(FDate DATETIME) holding the given rows (SQL values).
+  std::string database(const char* name, std::initializer_list<const char*> rows) const {
+    std::string file = path(name);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql = "CREATE TABLE ICVIPCard (FID INTEGER, FDate DATETIME);";
+    for (const char* row : rows) sql += std::string("INSERT INTO ICVIPCard VALUES (1, ") + row + ");";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return file;
+  }
+
+  Outcome run(const QStringList& arguments) const {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"data", "config", "runtime"}) {
+      QDir(home_.path()).mkpath(folder);
+    }
+    QFile::setPermissions(home_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+    environment.insert("XDG_DATA_HOME", home_.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    environment.insert("VEXA_SHORT_DATE", "yyyy-MM-dd");
+    environment.insert("VEXA_LONG_TIME", "HH:mm:ss");
+    environment.remove("VEXA_ACCOUNT");
+    process.setProcessEnvironment(environment);
+    process.start(VEXA_SQL_PROGRAM, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+  }
+
+  QTemporaryDir home_;
+};
+
+const std::string kUsage = std::string(vexa::sql_tool::kUsage) + "\n";
+
+TEST_F(SqlProcessTest, RefusesBadUsage) {
+  const QStringList rows[] = {{}, {"SELECT 1", "SELECT 2"}, {"--connect"}, {"--verbose", "SELECT 1"}};
+  for (const QStringList& arguments : rows) {
+    Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_EQ(outcome.err, kUsage);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST_F(SqlProcessTest, PrintsTheFirstValue) {
+  const std::string cs = "Provider=VexaEmbedded;Data Source=" +
+                         database("cards.db", {"'2026-03-04 05:06:07.123'", "NULL"}) + ";Password=hunter2";
+  struct Row {
+    const char* statement;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"SELECT 42", 0, "integer\t42\t42\n", ""},
+      {"SELECT 'a\tb\\c\nd'", 0, "text\ta\\tb\\\\c\\nd\ta\\tb\\\\c\\nd\n", ""},
+      {"SELECT TOP 1 FDate FROM ICVIPCard", 0, "datetime\t2026-03-04 05:06:07.123\t2026-03-04 05:06:07\n", ""},
+      {"SELECT TOP 1 CAST(FDate AS VARCHAR(10)) FROM ICVIPCard", 0, "text\tMar  4 202\tMar  4 202\n", ""},
+      {"SELECT FDate FROM ICVIPCard WHERE FID = 2", 1, "",
+       "error 102: Incorrect syntax near 'WHERE'.\n"},
+      {"SELECT TOP 1 FDate FROM Nope", 1, "", "error 208: Invalid object name 'Nope'.\n"},
+  };
+  for (const Row& row : rows) {
+    Outcome outcome = run({"--connect", QString::fromStdString(cs), QString::fromUtf8(row.statement)});
+    EXPECT_EQ(outcome.exitCode, row.exitCode) << row.statement;
+    EXPECT_EQ(outcome.out, row.out) << row.statement;
+    EXPECT_EQ(outcome.err, row.err) << row.statement;
+  }
+}
+
+TEST_F(SqlProcessTest, NullAndNoRowAreDistinct) {
+  struct Row {
+    const char* name;
+    std::initializer_list<const char*> rows;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"null", {"NULL"}, 0, "null\t\t\n", ""},
+      {"no row", {}, 1, "",
+       "error 3021: Either BOF or EOF is True, or the current record has been deleted. Requested "
+       "operation requires a current record.\n"},
+  };
+  for (const Row& row : rows) {
+    std::string file = database((std::string(row.name) + ".db").c_str(), row.rows);
+    Outcome outcome = run({"--connect", QString::fromStdString("Provider=VexaEmbedded;Data Source=" + file),
+                           "SELECT TOP 1 FDate FROM ICVIPCard"});
+    EXPECT_EQ(outcome.exitCode, row.exitCode) << row.name;
+    EXPECT_EQ(outcome.out, row.out) << row.name;
+    EXPECT_EQ(outcome.err, row.err) << row.name;
+  }
+}
+
+TEST_F(SqlProcessTest, NeverShowsThePassword) {
+  const std::string missing = path("missing.db");
+  const std::string rows[] = {
+      "Provider=Nope;Password=hunter2",
+      "Provider=VexaEmbedded;Data Source=" + missing + ";PWD='hunter2'",
+      "Provider=VexaEmbedded;Password=hunter2;Data Source='" + missing,
+      "Provider=VexaEmbedded;Password=hunter2}",
+      "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Connect Timeout=1;User ID=sa;Password=hunter2",
+  };
+  for (const std::string& cs : rows) {
+    Outcome outcome = run({"--connect", QString::fromStdString(cs), "SELECT 1"});
+    EXPECT_EQ(outcome.exitCode, 1) << cs;
+    EXPECT_TRUE(outcome.err.starts_with("error ")) << outcome.err;
+    EXPECT_EQ(outcome.err.find("hunter2"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(run({"--connect", "Provider=Nope;Password=hunter2", "SELECT 1"}).err,
+            "error 30305: Provider 'Nope' is not supported (known providers: VexaEmbedded, SQLOLEDB, "
+            "SQLOLEDB.1, SQLNCLI*, MSOLEDBSQL*): Provider=Nope;Password=***\n");
+}
+
+TEST_F(SqlProcessTest, LogsInToTheDemoAccountByDefault) {
+  Outcome outcome = run({"SELECT TOP 1 FDate FROM ICVIPCard"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.out.starts_with("datetime\t")) << outcome.out;
+}
+
+}  // namespace

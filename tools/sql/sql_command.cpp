@@ -1,0 +1,194 @@
+#include "tools/sql/sql_command.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+
+#include "components/connection/connection_string.h"
+#include "src/platform/class_registry.h"
+#include "src/platform/object.h"
+#include "src/platform/ole_date.h"
+#include "src/platform/process.h"
+
+namespace vexa::sql_tool {
+namespace {
+
+constexpr std::string_view kSource = "vexa-sql";
+
+std::string dateText(OleDate date) {
+  DateParts p = splitOleDate(date.value);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
+                p.hour, p.minute, p.second, p.millisecond);
+  return buffer;
+}
+
+// The shortest text that reads back as the same double.
+std::string doubleText(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string valueText(const Variant& value) {
+  switch (value.kind()) {
+    case VariantKind::Boolean: return *value.ifBoolean() ? "true" : "false";
+    case VariantKind::Integer: return std::to_string(*value.ifInteger());
+    case VariantKind::Double: return doubleText(*value.ifDouble());
+    case VariantKind::Date: return dateText(*value.ifDate());
+    case VariantKind::Text: return escaped(*value.ifText());
+    case VariantKind::Empty:
+    case VariantKind::Null:
+    case VariantKind::Object: return {};
+  }
+  return {};
+}
+
+Arguments storeArguments(Variant& processId, std::string_view name) {
+  return Arguments{Argument::byReference(processId), Argument::byValue(name)};
+}
+
+bool contextPublished() {
+  Variant processId = currentProcessId();
+  try {
+    call(createObject("PropsMgr.ShareProps"), "GetProperty", storeArguments(processId, "PropsString"));
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+void publish(std::string_view name, Variant value) {
+  Variant processId = currentProcessId();
+  call(createObject("PropsMgr.ShareProps"), "addproperty",
+       {Argument::byReference(processId), Argument::byValue(name), Argument::byValue(std::move(value))});
+}
+
+void publishConnectString(const std::string& connectString) {
+  // The property string ends a braced value at its first "}", so such a value cannot travel.
+  if (connectString.find('}') != std::string::npos) {
+    throw Failure(error::SqlToolUnsupportedConnectString,
+                  "A connection string given with --connect cannot contain '}': " +
+                      ConnectionString::masked(connectString),
+                  std::string(kSource));
+  }
+  publish("PropsString", "ConnectString={" + connectString + "};");
+}
+
+// Logs in as the program does at start-up and publishes the login's context.
+void loginAndPublish() {
+  ObjectRef login = createObject("OrloLogin.clsLogin");
+  Variant first = "ttvge";
+  Variant second = "";
+  Variant flag = true;
+  Variant result = call(login, "Login", {Argument::byReference(first), Argument::byReference(second),
+                                         Argument::byReference(flag)});
+  if (result.toInt32() != -1) {
+    throw Failure(error::SqlToolLoginFailed,
+                  "The login did not succeed (choose an account with VEXA_ACCOUNT, or use --connect)",
+                  std::string(kSource));
+  }
+  for (std::string_view name : {"UserName", "PropsString", "LogStatus", "AcctName"}) {
+    publish(name, getProperty(login, name));
+  }
+  publish("OrloLogin", login);
+  publish("AcctType", getProperty(login, "AcctType"));
+  publish("Setuptype", getProperty(login, "SetupType"));
+  publish("UUID", getProperty(login, "UUID"));
+}
+
+Variant firstValue(std::string_view statement) {
+  ObjectRef connection = createObject("VexaConnection.AppConnection");
+  ObjectRef recordset = call(connection, "Execute", {Argument::byValue(statement)}).toObject();
+  ObjectRef field = call(recordset, "Fields", {Argument::byValue(0)}).toObject();
+  return getProperty(field, "Value");
+}
+
+// The description with every secret of the --connect text replaced by "***", in case a
+// component repeats it.
+std::string withoutSecrets(std::string description, const std::optional<std::string>& connect) {
+  if (!connect) return description;
+  std::vector<std::pair<std::string, std::string>> entries;
+  try {
+    entries = ConnectionString::parse(*connect).entries();
+  } catch (const Failure&) {
+    return description;
+  }
+  for (const auto& [keyword, secret] : entries) {
+    if (!isSecretKeyword(keyword) || secret.empty()) continue;
+    for (std::size_t at = description.find(secret); at != std::string::npos;
+         at = description.find(secret, at + 3)) {
+      description.replace(at, secret.size(), "***");
+    }
+  }
+  return description;
+}
+
+}  // namespace
+
+std::optional<Request> parseArguments(std::span<const std::string_view> arguments) {
+  Request request;
+  std::size_t i = 0;
+  constexpr std::string_view kConnect = "--connect";
+  if (i < arguments.size() && arguments[i] == kConnect) {
+    if (i + 1 >= arguments.size()) return std::nullopt;
+    request.connect = std::string(arguments[i + 1]);
+    i += 2;
+  } else if (i < arguments.size() && arguments[i].starts_with("--connect=")) {
+    request.connect = std::string(arguments[i].substr(kConnect.size() + 1));
+    i += 1;
+  }
+  if (i < arguments.size() && arguments[i] == "--") {
+    ++i;
+  } else if (i < arguments.size() && arguments[i].starts_with("-") && arguments[i] != "-") {
+    return std::nullopt;  // an option we do not know
+  }
+  if (arguments.size() - i != 1) return std::nullopt;
+  request.statement = std::string(arguments[i]);
+  return request;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string outputLine(const Variant& value) {
+  std::string display = value.isNull() ? std::string() : escaped(value.toText());
+  return std::string(kindName(value.kind())) + "\t" + valueText(value) + "\t" + display;
+}
+
+int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+  std::optional<Request> request = parseArguments(arguments);
+  if (!request) {
+    err << kUsage << "\n";
+    return 2;
+  }
+  try {
+    if (request->connect) {
+      publishConnectString(*request->connect);
+    } else if (!contextPublished()) {
+      loginAndPublish();
+    }
+    out << outputLine(firstValue(request->statement)) << "\n" << std::flush;
+    return 0;
+  } catch (const Failure& failure) {
+    err << "error " << failure.number() << ": " << withoutSecrets(failure.description(), request->connect)
+        << "\n";
+  } catch (const std::exception& failure) {
+    err << "error " << error::ToolsFamily << ": " << withoutSecrets(failure.what(), request->connect) << "\n";
+  }
+  return 1;
+}
+
+}  // namespace vexa::sql_tool

@@ -1,0 +1,53 @@
+#pragma once
+// vexa-sql: runs one statement through `VexaConnection.AppConnection` and prints the first
+// field of the first row as one line: type TAB value TAB the text the window would show.
+//
+//   vexa-sql [--connect "CONNECTION STRING"] "STATEMENT"
+//
+// With --connect it first publishes, for its own process, a context whose PropsString holds
+// that connection string; otherwise it uses the context already published for its process, or
+// logs in through `OrloLogin.clsLogin` (the demo account when there is no account catalogue)
+// and publishes the login's context. Exit status: 0 done, 1 failure ("error NUMBER:
+// DESCRIPTION" on standard error), 2 bad usage.
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "src/platform/failure.h"
+#include "src/platform/variant.h"
+
+namespace vexa {
+
+namespace error {
+// The login through `OrloLogin.clsLogin` did not succeed.
+inline constexpr int SqlToolLoginFailed = ToolsFamily + 51;
+// A --connect connection string that a property string cannot carry (it holds "}").
+inline constexpr int SqlToolUnsupportedConnectString = ToolsFamily + 52;
+}  // namespace error
+
+namespace sql_tool {
+
+inline constexpr std::string_view kUsage = "usage: vexa-sql [--connect \"CONNECTION STRING\"] \"STATEMENT\"";
+
+struct Request {
+  std::optional<std::string> connect;
+  std::string statement;
+};
+
+// args ::= ["--connect" text | "--connect=" text] ["--"] statement ; nothing for bad usage.
+std::optional<Request> parseArguments(std::span<const std::string_view> arguments);
+
+// Text with tab, newline, carriage return and backslash written as \t, \n, \r and \\.
+std::string escaped(std::string_view text);
+
+// The output line for a value, without its line end.
+std::string outputLine(const Variant& value);
+
+// Runs the tool: components must be registered. Returns the exit status.
+int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace sql_tool
+}  // namespace vexa
