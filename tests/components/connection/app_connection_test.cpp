@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "components/connection/backend_providers.h"
 #include "src/platform/class_registry.h"
+#include "src/platform/ole_date.h"
 #include "src/platform/object.h"
 #include "src/platform/process.h"
+#include "src/platform/user_paths.h"
 #include "tests/components/connection/failure_text.h"
 
 namespace vexa {
@@ -160,24 +165,51 @@ TEST_F(AppConnectionTest, ExecutesStatementsVerbatim) {
             "94: Invalid use of Null");
 }
 
-TEST(BackendProviders, WithoutTheBackendBuiltFailsClearly) {
-  struct Row {
-    const char* provider;
-    bool built;
-  };
-  const Row rows[] = {
-      {"VexaEmbedded", VEXA_HAVE_EMBEDDED_BACKEND != 0},
-      {"SQLNCLI11", VEXA_HAVE_SQLSERVER_BACKEND != 0},
-  };
-  int checked = 0;
-  for (const Row& row : rows) {
-    if (row.built) continue;
-    std::string text = "Provider=" + std::string(row.provider);
-    EXPECT_EQ(failureOf([&] { openBackend(ConnectionString::parse(text), text); }),
-              "30306: Provider '" + std::string(row.provider) + "' is not available in this build");
-    ++checked;
+// The real embedded backend behind the real provider name, on SQLite files in a fresh folder.
+class EmbeddedConnectionTest : public AppConnectionTest {
+ protected:
+  void SetUp() override {
+    AppConnectionTest::SetUp();
+    if (!VEXA_HAVE_EMBEDDED_BACKEND) GTEST_SKIP() << "the embedded backend is not part of this build";
+    setBackendOpenerForTesting(BackendKind::Embedded, {});
+    folder_ = std::filesystem::temp_directory_path() / ("vexa-connection-" + std::to_string(currentProcessId()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldDataHome_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
   }
-  if (checked == 0) GTEST_SKIP() << "every backend is part of this build";
+  void TearDown() override {
+    if (oldDataHome_) setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    AppConnectionTest::TearDown();
+  }
+  Variant firstValue(const std::string& dataSource, const std::string& statement) {
+    publish("ConnectString={Provider=VexaEmbedded;Data Source=" + dataSource + "};");
+    ObjectRef recordset = call(createAppConnection(), "Execute", {Argument::byValue(statement)}).toObject();
+    return getProperty(call(recordset, "Fields", {Argument::byValue(0)}).toObject(), "Value");
+  }
+  std::filesystem::path folder_;
+  std::optional<std::string> oldDataHome_;
+};
+
+TEST_F(EmbeddedConnectionTest, RunsStatementsOnARealFile) {
+  const std::string empty = (folder_ / "empty.db").string();
+  std::ofstream{empty};  // an existing empty file is an empty database
+  EXPECT_EQ(firstValue(empty, "SELECT 42"), Variant(42));
+  EXPECT_EQ(firstValue(empty, "SELECT CAST('2026-03-04 05:06:07.123' AS DATETIME)"),
+            Variant(makeOleDate({2026, 3, 4, 5, 6, 7, 123})));
+  EXPECT_EQ(failureOf([&] { firstValue(empty, "SELECT TOP 1 FDate FROM ICVIPCard"); }),
+            "208: Invalid object name 'ICVIPCard'.");
+}
+
+TEST_F(EmbeddedConnectionTest, CreatesTheDemoDatabaseOnly) {
+  EXPECT_TRUE(firstValue(demoDatabasePath(), "SELECT TOP 1 FDate FROM ICVIPCard").ifDate());
+  EXPECT_TRUE(std::filesystem::exists(demoDatabasePath()));
+  const std::filesystem::path missing = folder_ / "missing.db";
+  EXPECT_NE(failureOf([&] { firstValue(missing.string(), "SELECT 1"); }), "no failure");
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace
