@@ -1,0 +1,210 @@
+#include "tools/props/props_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+#include "components/connection/connection_string.h"
+#include "components/store/shared_property_store.h"
+#include "src/platform/class_registry.h"
+#include "src/platform/failure.h"
+#include "src/platform/object.h"
+#include "src/platform/process.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* usage =
+    "usage: vexa-props list\n"
+    "       vexa-props show PID [--reveal]\n"
+    "       vexa-props remove PID\n"
+    "       vexa-props exec [--account NAME] -- PROGRAM [ARGS...]\n";
+
+struct UsageError {
+  std::string message;
+};
+
+std::int32_t parsePid(const std::string& text) {
+  std::int32_t pid = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (ec != std::errc() || ptr != text.data() + text.size() || pid <= 0) {
+    throw UsageError{"'" + text + "' is not a process id"};
+  }
+  return pid;
+}
+
+// Keeps one value on one line.
+std::string oneLine(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string display(const StoredProperty& entry, bool reveal) {
+  if (entry.isObject) return "object " + (entry.className.empty() ? std::string("(none)") : entry.className);
+  switch (entry.value.kind()) {
+    case VariantKind::Empty: return "";
+    case VariantKind::Null: return "(null)";
+    case VariantKind::Text: {
+      const std::string& text = *entry.value.ifText();
+      return oneLine(reveal ? text : ConnectionString::masked(text));
+    }
+    default: return oneLine(entry.value.toText());
+  }
+}
+
+int list(std::ostream& out) {
+  SharedPropertyStore store = SharedPropertyStore::open();
+  for (std::int32_t pid : store.listProcesses()) {
+    std::string names;
+    for (const std::string& name : store.namesOf(pid)) names += (names.empty() ? "" : ",") + oneLine(name);
+    out << pid << '\t' << names << '\n';
+  }
+  return 0;
+}
+
+int show(std::int32_t pid, bool reveal, std::ostream& out, std::ostream& err) {
+  SharedPropertyStore store = SharedPropertyStore::open();
+  std::vector<StoredProperty> entries = store.describe(pid);
+  if (entries.empty()) {
+    err << "vexa-props: nothing is stored for process " << pid << '\n';
+    return 1;
+  }
+  for (const StoredProperty& entry : entries) out << oneLine(entry.name) << '\t' << display(entry, reveal) << '\n';
+  return 0;
+}
+
+int remove(std::int32_t pid, std::ostream& out, std::ostream& err) {
+  SharedPropertyStore store = SharedPropertyStore::open();
+  std::size_t removed = store.remove(pid);
+  if (removed == 0) {
+    err << "vexa-props: nothing is stored for process " << pid << '\n';
+    return 1;
+  }
+  out << "removed " << removed << " properties of process " << pid << '\n';
+  return 0;
+}
+
+// Sets or unsets an environment variable for the lifetime of this object.
+class TemporaryEnvironment {
+ public:
+  TemporaryEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (!value) return;
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value->c_str(), 1);
+    active_ = true;
+  }
+  ~TemporaryEnvironment() {
+    if (!active_) return;
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  TemporaryEnvironment(const TemporaryEnvironment&) = delete;
+  TemporaryEnvironment& operator=(const TemporaryEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+  bool active_ = false;
+};
+
+int exec(const std::optional<std::string>& account, const std::vector<std::string>& program, std::ostream& err) {
+  ObjectRef login = createObject("OrloLogin.clsLogin");
+  {
+    TemporaryEnvironment chosen("VEXA_ACCOUNT", account);
+    Variant first("vexa-props"), second(""), flag(true);
+    Variant result = call(login, "Login",
+                          {Argument::byReference(first), Argument::byReference(second), Argument::byReference(flag)});
+    if (result.toInt32() != -1) {
+      err << "vexa-props: the login failed (unknown account or user, or no account chosen)\n";
+      return 1;
+    }
+  }
+  const std::int32_t pid = currentProcessId();
+  {
+    SharedPropertyStore store = SharedPropertyStore::open();
+    store.addAll(pid, {
+                          {"UserName", getProperty(login, "UserName")},
+                          {"PropsString", getProperty(login, "PropsString")},
+                          {"LogStatus", getProperty(login, "LogStatus")},
+                          {"AcctName", getProperty(login, "AcctName")},
+                          {"OrloLogin", Variant(login)},
+                          {"AcctType", getProperty(login, "AcctType")},
+                          {"Setuptype", getProperty(login, "SetupType")},
+                          {"AcctID", Variant(getProperty(login, "AcctID").toInt32())},
+                          {"UUID", getProperty(login, "UUID")},
+                      });
+  }  // closes the store before this process image is replaced
+  std::vector<char*> argv;
+  for (const std::string& a : program) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  int code = errno;
+  err << "vexa-props: cannot start " << program.front() << ": " << std::strerror(code) << '\n';
+  SharedPropertyStore::open().remove(pid);
+  return 1;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) throw UsageError{"a command is required"};
+  const std::string& command = args[0];
+  if (command == "list") {
+    if (args.size() != 1) throw UsageError{"list takes no arguments"};
+    return list(out);
+  }
+  if (command == "show") {
+    bool reveal = args.size() == 3 && args[2] == "--reveal";
+    if (args.size() != 2 && !reveal) throw UsageError{"show takes a process id and optionally --reveal"};
+    return show(parsePid(args[1]), reveal, out, err);
+  }
+  if (command == "remove") {
+    if (args.size() != 2) throw UsageError{"remove takes a process id"};
+    return remove(parsePid(args[1]), out, err);
+  }
+  if (command == "exec") {
+    std::size_t at = 1;
+    std::optional<std::string> account;
+    if (at < args.size() && args[at] == "--account") {
+      if (at + 1 >= args.size() || args[at + 1] == "--") throw UsageError{"--account needs a name"};
+      account = args[at + 1];
+      at += 2;
+    }
+    if (at >= args.size() || args[at] != "--") throw UsageError{"exec needs -- before the program"};
+    ++at;
+    if (at >= args.size()) throw UsageError{"exec needs a program to start"};
+    return exec(account, std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(at), args.end()), err);
+  }
+  throw UsageError{"unknown command '" + command + "'"};
+}
+
+}  // namespace
+
+int runPropsCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  try {
+    return run(arguments, out, err);
+  } catch (const UsageError& e) {
+    err << "vexa-props: " << e.message << '\n' << usage;
+    return 2;
+  } catch (const Failure& f) {
+    err << "vexa-props: " << f.description() << " (error " << f.number() << ")\n";
+    return 1;
+  }
+}
+
+}  // namespace vexa
