@@ -51,18 +51,40 @@ std::string_view trimSpaces(std::string_view text) {
   return text;
 }
 
-// The parse loop shared by ParsePropsString and findPropsValue.
-void fillTable(PropsTable& table, std::string_view text) {
-  table.reserve(text.size());
-  std::string_view rest = text;
-  for (;;) {
-    const auto entryAt = static_cast<std::size_t>(rest.data() - text.data());
-    const std::string_view key = TakeKey(rest);
-    // The value is taken before the key is tested: text after a blank key is consumed, unused.
-    const std::string_view value = TakeValue(rest);
-    if (key.empty()) return;
-    if (!table.tryAdd(key, value)) failDuplicateKey(key, entryAt);
+// True when folding would leave key unchanged: only ASCII without capitals.
+bool isFolded(std::string_view key) {
+  for (char c : key) {
+    if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return false;
   }
+  return true;
+}
+
+// The key folded: key itself when folding leaves it unchanged, else the folded copy in scratch.
+std::string_view foldedKey(std::string_view key, std::string& scratch) {
+  if (isFolded(key)) return key;
+  scratch.clear();
+  foldKey(key, scratch);
+  return scratch;
+}
+
+std::size_t keyHash(std::string_view key, std::string& scratch) {
+  return std::hash<std::string_view>{}(foldedKey(key, scratch));
+}
+
+bool sameKey(std::string_view left, std::string_view right) {
+  if (left == right) return true;
+  std::string leftScratch, rightScratch;
+  return foldedKey(left, leftScratch) == foldedKey(right, rightScratch);
+}
+
+// Offset in text of the entry after the first `entries` entries; rare, so it parses again.
+std::size_t offsetOfEntry(std::string_view text, std::size_t entries) {
+  std::string_view rest = text;
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    TakeKey(rest);
+    TakeValue(rest);
+  }
+  return static_cast<std::size_t>(rest.data() - text.data());
 }
 
 }  // namespace
@@ -72,9 +94,13 @@ void foldKey(std::string_view key, std::string& out) {
   const auto length = static_cast<std::int32_t>(key.size());
   std::int32_t at = 0;
   while (at < length) {
-    if (bytes[at] < 0x80) {
-      out.push_back(asciiLower(key[static_cast<std::size_t>(at)]));
-      ++at;
+    if (bytes[at] < 0x80) {  // a run of ASCII: copy, then lower the capitals in place
+      std::int32_t end = at;
+      while (end < length && bytes[end] < 0x80) ++end;
+      const std::size_t start = out.size();
+      out.append(key.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+      for (std::size_t index = start; index < out.size(); ++index) out[index] = asciiLower(out[index]);
+      at = end;
       continue;
     }
     const std::int32_t start = at;
@@ -92,58 +118,103 @@ void foldKey(std::string_view key, std::string& out) {
   }
 }
 
-void PropsTable::reserve(std::size_t characters) { characters_.reserve(characters); }
-
-std::size_t PropsTable::slotFor(std::string_view folded, std::size_t hash) const {
+std::size_t PropsTable::slotFor(std::string_view key, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::size_t occupant = slots_[slot];
-    if (occupant == 0) return slot;
-    const Stored& entry = entries_[occupant - 1];
-    if (entry.hash == hash && slice(entry.foldedAt, entry.foldedLength) == folded) return slot;
+    const Slot& candidate = slots_[slot];
+    if (candidate.entry == 0) return slot;
+    if (candidate.hash == hash && sameKey(keyOf(entries_[candidate.entry - 1]), key)) return slot;
   }
 }
 
-void PropsTable::growIndex() {
-  std::vector<std::size_t> grown(slots_.empty() ? 16 : slots_.size() * 2, 0);
-  const std::size_t mask = grown.size() - 1;
-  for (std::size_t index = 0; index < entries_.size(); ++index) {
-    std::size_t slot = entries_[index].hash & mask;
-    while (grown[slot] != 0) slot = (slot + 1) & mask;
-    grown[slot] = index + 1;
+void PropsTable::reserveIndex(std::size_t entryCount) {
+  // Keep the load at most one half so probe runs stay short.
+  if (entryCount * 2 <= slots_.size()) return;
+  std::size_t size = 16;
+  while (size < entryCount * 2) size *= 2;
+  std::vector<Slot> grown(size, Slot{0, 0});
+  const std::size_t mask = size - 1;
+  for (const Slot& occupied : slots_) {
+    if (occupied.entry == 0) continue;
+    std::size_t slot = occupied.hash & mask;
+    while (grown[slot].entry != 0) slot = (slot + 1) & mask;
+    grown[slot] = occupied;
   }
   slots_ = std::move(grown);
 }
 
-bool PropsTable::tryAdd(std::string_view key, std::string_view value) {
-  std::string folded;
-  folded.reserve(key.size());
-  foldKey(key, folded);
-  const std::size_t hash = std::hash<std::string_view>{}(folded);
+bool PropsTable::holds(std::string_view text) const {
+  const auto begin = reinterpret_cast<std::uintptr_t>(characters_.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  return at >= begin && at < begin + characters_.capacity();
+}
 
-  // Keep the load at most one half so probe runs stay short.
-  if ((entries_.size() + 1) * 2 > slots_.size()) growIndex();
-  const std::size_t slot = slotFor(folded, hash);
-  if (slots_[slot] != 0) return false;
-
-  Stored entry{};
-  entry.hash = hash;
-  entry.keyAt = characters_.size();
-  entry.keyLength = key.size();
-  characters_.append(key);
-  if (folded == key) {
-    entry.foldedAt = entry.keyAt;
-  } else {
-    entry.foldedAt = characters_.size();
-    characters_.append(folded);
+std::size_t PropsTable::append(std::string_view key, std::string_view value, std::string& scratch) {
+  if (holds(key) || holds(value)) {  // growing the buffer would pull the text from under us
+    const std::string keyCopy(key), valueCopy(value);
+    return append(keyCopy, valueCopy, scratch);
   }
-  entry.foldedLength = folded.size();
-  entry.valueAt = characters_.size();
-  entry.valueLength = value.size();
+  entries_.push_back(Stored{characters_.size(), key.size(), value.size()});
+  characters_.append(key);
   characters_.append(value);
-  entries_.push_back(entry);
-  slots_[slot] = entries_.size();
+  return keyHash(key, scratch);
+}
+
+void PropsTable::dropFrom(std::size_t index) {
+  characters_.resize(entries_[index].keyAt);
+  entries_.resize(index);
+}
+
+bool PropsTable::tryAdd(std::string_view key, std::string_view value) {
+  std::string scratch;
+  const std::size_t hash = append(key, value, scratch);
+  const std::size_t index = entries_.size() - 1;
+  reserveIndex(entries_.size());
+  const std::size_t slot = slotFor(keyOf(entries_[index]), hash);
+  if (slots_[slot].entry != 0) {
+    dropFrom(index);
+    return false;
+  }
+  slots_[slot] = Slot{hash, index + 1};
   return true;
+}
+
+void PropsTable::parse(std::string_view text) {
+  // First the entries, in one sequential pass; then the index, sized once and probed with
+  // prefetching, so a large text does not wait on a cache miss per entry.
+  if (holds(text)) {
+    const std::string copy(text);
+    parse(copy);
+    return;
+  }
+  characters_.reserve(characters_.size() + text.size());
+  const std::size_t first = entries_.size();
+  std::vector<std::size_t> hashes;
+  std::string scratch;
+  std::string_view rest = text;
+  for (;;) {
+    const std::string_view key = TakeKey(rest);
+    // The value is taken before the key is tested: text after a blank key is consumed, unused.
+    const std::string_view value = TakeValue(rest);
+    if (key.empty()) break;
+    hashes.push_back(append(key, value, scratch));
+  }
+
+  reserveIndex(entries_.size());
+  const std::size_t mask = slots_.size() - 1;
+  constexpr std::size_t Ahead = 8;
+  for (std::size_t staged = 0; staged < hashes.size(); ++staged) {
+    if (staged + Ahead < hashes.size()) __builtin_prefetch(&slots_[hashes[staged + Ahead] & mask]);
+    const std::size_t index = first + staged;
+    const std::size_t slot = slotFor(keyOf(entries_[index]), hashes[staged]);
+    if (slots_[slot].entry != 0) {
+      // The entries before the duplicate stay; it and those after it go.
+      const std::string key(keyOf(entries_[index]));
+      dropFrom(index);
+      failDuplicateKey(key, offsetOfEntry(text, staged));
+    }
+    slots_[slot] = Slot{hashes[staged], index + 1};
+  }
 }
 
 void PropsTable::add(std::string_view key, std::string_view value) {
@@ -152,17 +223,15 @@ void PropsTable::add(std::string_view key, std::string_view value) {
 
 std::optional<std::string_view> PropsTable::find(std::string_view key) const {
   if (entries_.empty()) return std::nullopt;
-  std::string folded;
-  foldKey(key, folded);
-  const std::size_t occupant = slots_[slotFor(folded, std::hash<std::string_view>{}(folded))];
-  if (occupant == 0) return std::nullopt;
-  const Stored& entry = entries_[occupant - 1];
-  return slice(entry.valueAt, entry.valueLength);
+  std::string scratch;
+  const Slot& slot = slots_[slotFor(key, keyHash(key, scratch))];
+  if (slot.entry == 0) return std::nullopt;
+  return valueOf(entries_[slot.entry - 1]);
 }
 
 PropsTable::Entry PropsTable::at(std::size_t index) const {
   const Stored& entry = entries_.at(index);
-  return {slice(entry.keyAt, entry.keyLength), slice(entry.valueAt, entry.valueLength)};
+  return {keyOf(entry), valueOf(entry)};
 }
 
 std::string_view SplitOff(std::string_view& text, std::string_view separator) noexcept {
@@ -199,7 +268,7 @@ bool ParsePropsString(std::string_view text) {
   // added before it.
   PropsTable fresh;
   try {
-    fillTable(fresh, text);
+    fresh.parse(text);
   } catch (...) {
     propsTable = std::move(fresh);
     throw;
@@ -230,7 +299,7 @@ void resetPropsTableForTesting() noexcept { propsTable.reset(); }
 
 std::optional<std::string> findPropsValue(std::string_view propsString, std::string_view key) {
   PropsTable table;
-  fillTable(table, propsString);
+  table.parse(propsString);
   const auto value = table.find(key);
   if (!value) return std::nullopt;
   return std::string(*value);

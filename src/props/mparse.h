@@ -32,8 +32,10 @@ class PropsTable {
     std::string_view value;
   };
 
-  // Makes room for entries whose keys and values together take about `characters` bytes.
-  void reserve(std::size_t characters);
+  // Adds the entries of a property string; stops at the first entry whose key is blank. A key
+  // present twice fails with 457 (position = offset of the entry in text), keeping the entries
+  // before it.
+  void parse(std::string_view text);
 
   // Adds value under key; false, and nothing added, when the key is present in any letter case.
   bool tryAdd(std::string_view key, std::string_view value);
@@ -50,22 +52,37 @@ class PropsTable {
 
  private:
   struct Stored {
-    std::size_t keyAt, keyLength;
-    std::size_t foldedAt, foldedLength;  // the case-folded key; equals the key when already folded
-    std::size_t valueAt, valueLength;
-    std::size_t hash;
+    std::size_t keyAt, keyLength;  // the value follows the key in characters_
+    std::size_t valueLength;
   };
 
-  std::string_view slice(std::size_t at, std::size_t length) const {
-    return std::string_view(characters_).substr(at, length);
+  std::string_view keyOf(const Stored& entry) const {
+    return std::string_view(characters_).substr(entry.keyAt, entry.keyLength);
   }
-  // Slot of the folded key in slots_, or of the empty slot where it would go.
-  std::size_t slotFor(std::string_view folded, std::size_t hash) const;
-  void growIndex();
+  std::string_view valueOf(const Stored& entry) const {
+    return std::string_view(characters_).substr(entry.keyAt + entry.keyLength, entry.valueLength);
+  }
+  // An index slot keeps the hash beside the entry so probing seldom touches the entries.
+  struct Slot {
+    std::size_t hash;
+    std::size_t entry;  // entry index + 1, 0 for an empty slot
+  };
+
+  // Slot of key (in any letter case; hash of its folded form) in slots_, or of the empty slot
+  // where it would go.
+  std::size_t slotFor(std::string_view key, std::size_t hash) const;
+  // True when text lies in this table's character buffer.
+  bool holds(std::string_view text) const;
+  // Grows the index so it holds entryCount entries at most half full.
+  void reserveIndex(std::size_t entryCount);
+  // Appends an entry without indexing it and returns the hash of its folded key.
+  std::size_t append(std::string_view key, std::string_view value, std::string& scratch);
+  // Removes the entry at index and all after it; they must not be indexed.
+  void dropFrom(std::size_t index);
 
   std::string characters_;
   std::vector<Stored> entries_;
-  std::vector<std::size_t> slots_;  // entry index + 1, 0 for an empty slot; size a power of two
+  std::vector<Slot> slots_;  // size a power of two, at most half full
 };
 
 // Appends key case-folded to out: ASCII letters lowered, other code points by Unicode simple case

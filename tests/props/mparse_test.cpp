@@ -268,6 +268,18 @@ TEST(PropsTable, keeps_order_and_case_and_rejects_duplicates) {
   EXPECT_EQ(table.find("beta"), "2");
   EXPECT_FALSE(table.find("gamma"));
   EXPECT_THROW(table.at(2), std::out_of_range);
+
+  // Entries and text taken from the table itself are copied before the buffer grows.
+  table.add(std::string(300, 'k'), std::string(300, 'v'));
+  for (int round = 0; round < 20; ++round) {
+    const auto [key, value] = table.at(table.size() - 1);
+    table.add(std::string(key) + "x", value);
+  }
+  EXPECT_EQ(table.at(table.size() - 1).value, std::string(300, 'v'));
+  table.add("nested", "p=1;q={r;s}");
+  table.parse(*table.find("NESTED"));
+  EXPECT_EQ(table.find("Q"), "r;s");
+  EXPECT_EQ(table.size(), 26u);
 }
 
 TEST(foldKey, folds_letters_and_keeps_invalid_bytes) {
