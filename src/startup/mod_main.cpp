@@ -1,0 +1,39 @@
+#include "src/startup/mod_main.h"
+
+#include <QApplication>
+
+#include "src/login/mmts.h"
+#include "src/platform/failure.h"
+#include "src/platform/user_interface.h"
+#include "src/ui/frm_main.h"
+
+namespace vexa::modMain {
+
+void Main() {
+  MMTS::LoginParam1 = "ttvge";
+  if (MMTS::EstablishLogin() != 0) {
+    // The window owns itself from here: closing it deletes it and ends the program.
+    auto* window = new frmMain();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+  }
+}
+
+bool StartProgram() {
+  try {
+    Main();
+    return true;
+  } catch (const Failure& failure) {
+    userInterface().reportUnhandled(failure, applicationTitle());
+    return false;
+  }
+}
+
+bool WindowIsOpen() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (dynamic_cast<frmMain*>(widget) && widget->isVisible()) return true;
+  }
+  return false;
+}
+
+}  // namespace vexa::modMain
