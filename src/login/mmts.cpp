@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "components/dictionary/property_dictionary.h"
 #include "src/platform/class_registry.h"
 #include "src/platform/failure.h"
 #include "src/platform/object.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::string_view kStoreClass = "PropsMgr.ShareProps";
 constexpr std::string_view kLoginClass = "OrloLogin.clsLogin";
-constexpr std::string_view kDictionaryClass = "PropertyDictionary";
 
 // A context property: its name in the store and the login object's property it comes from.
 struct ContextProperty {
@@ -73,7 +73,8 @@ void ResetLoginState() {
 }
 
 ObjectRef ReadSharedContext() {
-  ObjectRef dictionary = createObject(kDictionaryClass);
+  // The dictionary class is linked in, not created by name.
+  ObjectRef dictionary = createPropertyDictionary();
   Variant pid = currentProcessId();
   SharedProps = createObject(kStoreClass);
 

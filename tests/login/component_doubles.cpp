@@ -66,34 +66,6 @@ class LoginDouble final : public Object {
   std::string_view className() const override { return "OrloLogin.clsLogin"; }
 };
 
-class DictionaryDouble final : public Object {
- public:
-  DictionaryDouble() {
-    addMember("Count", [this](Arguments&) { return Variant(static_cast<std::int32_t>(items_.size())); });
-    addMember("GetItem", [this](Arguments& a) {
-      auto it = items_.find(a.at(0).toText());
-      if (it == items_.end()) raise(error::InvalidArgument, "no item " + a.at(0).toText());
-      return it->second;
-    });
-    addMember("GetItemOr", [this](Arguments& a) {
-      auto it = items_.find(a.at(0).toText());
-      return it == items_.end() ? a.at(1) : it->second;
-    });
-    addMember("LetItem", [this](Arguments& a) {
-      items_[a.at(0).toText()] = a.at(1);
-      return Variant();
-    });
-    addMember("SetItem", [this](Arguments& a) {
-      items_[a.at(0).toText()] = Variant(a.at(1).toObject());
-      return Variant();
-    });
-  }
-  std::string_view className() const override { return "PropertyDictionary"; }
-
- private:
-  std::map<std::string, Variant, std::less<>> items_;
-};
-
 }  // namespace
 
 World& world() {
@@ -119,7 +91,6 @@ void registerDoubles() {
     world().log.push_back("new OrloLogin.clsLogin");
     return newLoginDouble();
   });
-  registry.add("PropertyDictionary", [] { return std::make_shared<DictionaryDouble>(); });
 }
 
 void publishForThisProcess(const std::vector<std::pair<std::string, Variant>>& entries) {

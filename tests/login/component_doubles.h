@@ -1,8 +1,7 @@
 #pragma once
 // Test doubles registered under the real component class names:
 //   "PropsMgr.ShareProps"  a store that keeps one shared table and logs every call in order;
-//   "OrloLogin.clsLogin"   a login whose Login answer and properties are set by the test;
-//   "PropertyDictionary"   a plain keyed container.
+//   "OrloLogin.clsLogin"   a login whose Login answer and properties are set by the test.
 // The log writes the current process id as `pid` and a by-reference argument with a leading `&`,
 // for example: addproperty(&pid, "OrloLogin", &object OrloLogin.clsLogin).
 
@@ -24,7 +23,7 @@ struct World {
 };
 World& world();
 
-// Registers the three doubles and clears the world, giving the login the properties of
+// Registers the two doubles and clears the world, giving the login the properties of
 // loginPropertiesForTest().
 void registerDoubles();
 

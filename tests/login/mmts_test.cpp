@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "components/dictionary/property_dictionary.h"
 #include "src/platform/class_registry.h"
 #include "src/platform/failure.h"
 #include "src/platform/object.h"
@@ -216,9 +217,9 @@ TEST_F(MMTSTest, PublishFromDictionarySetsAccountIdAfterNineWrites) {
     SetUp();
     auto context = doubles::completeContext(doubles::newLoginDouble());
     context[7].second = row.acctId;
-    ObjectRef dictionary = createObject("PropertyDictionary");
+    ObjectRef dictionary = createPropertyDictionary();
     for (const auto& [name, value] : context) {
-      call(dictionary, "LetItem", {Argument::byValue(name), Argument::byValue(value)});
+      call(dictionary, value.isObject() ? "SetItem" : "LetItem", {Argument::byValue(name), Argument::byValue(value)});
     }
     EXPECT_EQ(failureOf([&] { MMTS::PublishFromDictionary(dictionary); }), row.failure);
     EXPECT_EQ(log().size(), 9u);
