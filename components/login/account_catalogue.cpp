@@ -136,7 +136,8 @@ std::vector<Account> parseAccountCatalogue(std::string_view text) {
 
 bool holdsPassword(std::string_view connectString) {
   try {
-    for (const auto& [keyword, value] : ConnectionString::parse(connectString).entries()) {
+    const ConnectionString parsed = ConnectionString::parse(connectString);
+    for (const auto& [keyword, value] : parsed.entries()) {
       if (isSecretKeyword(keyword) && !value.empty()) return true;
     }
     return false;
