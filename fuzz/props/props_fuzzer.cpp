@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to ParsePropsString and checks the table it leaves.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "src/platform/failure.h"
+#include "src/props/mparse.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vexa::MParse;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  bool failed = false;
+  try {
+    check(ParsePropsString(text));
+  } catch (const vexa::Failure& failure) {
+    // A duplicate key is the only way a parse can fail.
+    check(failure.number() == vexa::error::KeyAlreadyExists);
+    check(failure.position().has_value() && *failure.position() < size);
+    failed = true;
+  }
+  const PropsTable* table = currentPropsTable();
+  check(table != nullptr);
+  for (std::size_t index = 0; index < table->size(); ++index) {
+    const auto [key, value] = table->at(index);
+    check(!key.empty() && key.front() != ' ' && key.back() != ' ');
+    check(key.find('=') == std::string_view::npos);
+    check(value.empty() || (value.front() != ' ' && value.back() != ' '));
+    check(GetPropsValue(key) == value);
+  }
+  if (table->size() > 0) {
+    const auto first = table->at(0);
+    try {
+      const auto found = findPropsValue(text, first.key);
+      check(!failed && found.has_value() && *found == first.value);
+    } catch (const vexa::Failure& failure) {
+      check(failed && failure.number() == vexa::error::KeyAlreadyExists);
+    }
+  }
+  return 0;
+}
