@@ -82,13 +82,11 @@ void append(std::string& out, std::string_view keyword, std::string_view value) 
 
 }  // namespace
 
-std::string bracedOdbcValue(std::string_view value) {
-  std::string out = "{";
-  for (char c : value) {
-    out += c;
-    if (c == '}') out += '}';
+std::string bracedOdbcValue(std::string_view keyword, std::string_view value) {
+  if (value.find("};") != std::string_view::npos) {
+    badValue("The " + std::string(keyword) + " value holds \"};\", which the FreeTDS driver cannot take");
   }
-  return out + "}";
+  return "{" + std::string(value) + "}";
 }
 
 OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::string_view driver) {
@@ -106,31 +104,32 @@ OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::stri
   if (request.server.empty()) request.server = "(local)";
 
   std::string& out = request.connectionString;
-  append(out, "DRIVER", bracedOdbcValue(driver));
+  append(out, "DRIVER", bracedOdbcValue("driver", driver));
   std::string server = address.host;
   if (!address.instance.empty() && address.port.empty()) server += "\\" + address.instance;
-  append(out, "Server", bracedOdbcValue(server));
+  append(out, "Server", bracedOdbcValue("Data Source", server));
   // An explicit port wins over the instance; a default instance listens on 1433.
   if (!address.port.empty()) {
     append(out, "Port", address.port);
   } else if (address.instance.empty()) {
     append(out, "Port", "1433");
   }
-  if (auto database = connection.get({"Initial Catalog", "Database"})) append(out, "Database", bracedOdbcValue(*database));
-  if (auto user = connection.get({"User ID", "UID", "User"})) append(out, "UID", bracedOdbcValue(*user));
+  if (auto database = connection.get({"Initial Catalog", "Database"})) append(out, "Database", bracedOdbcValue("Initial Catalog", *database));
+  if (auto user = connection.get({"User ID", "UID", "User"})) append(out, "UID", bracedOdbcValue("User ID", *user));
   if (auto password = connection.get({"Password", "PWD"})) {
     request.password = *password;
-    append(out, "PWD", bracedOdbcValue(*password));
+    append(out, "PWD", bracedOdbcValue("Password", *password));
   }
   // Without Current Language the field stays empty so that the server applies the login's own
   // default language; the driver would otherwise send us_english of its own accord.
-  append(out, "Language", bracedOdbcValue(connection.get({"Current Language", "Language"}).value_or("")));
-  if (auto application = connection.get({"Application Name", "APP"})) append(out, "APP", bracedOdbcValue(*application));
-  if (auto workstation = connection.get({"Workstation ID", "WSID"})) append(out, "WSID", bracedOdbcValue(*workstation));
+  append(out, "Language", bracedOdbcValue("Current Language", connection.get({"Current Language", "Language"}).value_or("")));
+  if (auto application = connection.get({"Application Name", "APP"})) append(out, "APP", bracedOdbcValue("Application Name", *application));
+  if (auto workstation = connection.get({"Workstation ID", "WSID"})) append(out, "WSID", bracedOdbcValue("Workstation ID", *workstation));
   if (auto packet = connection.get({"Packet Size"})) append(out, "PacketSize", std::to_string(wholeNumber("Packet Size", *packet, 512, 32767)));
   auto encrypt = connection.get({"Encrypt", "Use Encryption for Data"});
   append(out, "Encryption", encrypt && isTrue(*encrypt) ? "require" : "request");
   append(out, "ClientCharset", "UTF-8");
+  append(out, "TDS_Version", "7.4");
 
   if (auto timeout = connection.get({"Connect Timeout", "Connection Timeout", "Timeout"})) {
     request.loginTimeoutSeconds = wholeNumber("Connect Timeout", *timeout, 0, 65535);

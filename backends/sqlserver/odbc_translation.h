@@ -23,7 +23,9 @@ struct OdbcConnectRequest {
 // and timeouts or ports that are no numbers (BadConnectionValue).
 OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::string_view driver);
 
-// A value as an ODBC connection-string value: in braces, any "}" doubled.
-std::string bracedOdbcValue(std::string_view value);
+// A value in braces for the ODBC string. FreeTDS ends a braced value at the first "};" and knows
+// no escape, so a value holding "};" is refused (BadConnectionValue); the message names the
+// keyword, never the value.
+std::string bracedOdbcValue(std::string_view keyword, std::string_view value);
 
 }  // namespace vexa

@@ -56,11 +56,10 @@ std::string scrubbed(std::string text, const std::string& password) {
   for (std::size_t at = 0; (at = text.find("PWD=", at)) != std::string::npos;) {
     std::size_t end = at + 4;
     if (end < text.size() && text[end] == '{') {
-      for (++end; end < text.size(); ++end) {
-        if (text[end] == '}' && (end + 1 >= text.size() || text[end + 1] != '}')) break;
-        if (text[end] == '}') ++end;
-      }
-      end = std::min(end + 1, text.size());
+      // FreeTDS ends a braced value at the first "};" and knows no escape.
+      std::size_t close = text.find("};", end);
+      if (close == std::string::npos) close = text.rfind('}');
+      end = close == std::string::npos || close < end ? text.size() : close + 1;
     } else {
       end = std::min(text.find(';', end), text.size());
     }

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "backends/sqlserver/odbc_text.h"
+#include "backends/sqlserver/odbc_translation.h"
+#include "backends/sqlserver/sqlserver_failures.h"
+
+namespace vexa {
+namespace {
+
+// "number description" of the Failure the call raises, or "no failure".
+template <class F>
+std::string failureOf(F&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return std::to_string(failure.number()) + " " + failure.description();
+  }
+  return "no failure";
+}
+
+const std::string kFixed = "Encryption=request;ClientCharset=UTF-8;TDS_Version=7.4;";
+
+TEST(OdbcTranslation, TranslatesEachKeyword) {
+  struct Row {
+    const char* name;
+    const char* oleDb;
+    std::string odbc;
+    long loginTimeout, queryTimeout;
+  };
+  const Row rows[] = {
+      {"host alone gets the default port", "Provider=SQLOLEDB.1;Data Source=db1",
+       "DRIVER={D};Server={db1};Port=1433;Language={};" + kFixed, 15, 30},
+      {"host,port", "Data Source=db1,1500", "DRIVER={D};Server={db1};Port=1500;Language={};" + kFixed, 15, 30},
+      {"tcp: prefix and instance", "Server=tcp:db1\\K3", "DRIVER={D};Server={db1\\K3};Language={};" + kFixed, 15, 30},
+      {"port wins over instance", "Data Source=db1\\K3,1501", "DRIVER={D};Server={db1};Port=1501;Language={};" + kFixed, 15, 30},
+      {"dot is this machine", "Data Source=.", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 15, 30},
+      {"(local) with instance", "Data Source=(local)\\SQLEXPRESS",
+       "DRIVER={D};Server={localhost\\SQLEXPRESS};Language={};" + kFixed, 15, 30},
+      {"(localhost), no data source", "Data Source=(LocalHost)", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 15, 30},
+      {"database, user, password braced", "Initial Catalog=AIS2024;User ID=sa;Password='p;a}}ss'''",
+       "DRIVER={D};Server={localhost};Port=1433;Database={AIS2024};UID={sa};PWD={p;a}}ss'};Language={};" + kFixed, 15, 30},
+      {"synonyms", "Database=x;UID=u;PWD=p;Language=Simplified Chinese;APP=tool;WSID=pc7",
+       "DRIVER={D};Server={localhost};Port=1433;Database={x};UID={u};PWD={p};Language={Simplified Chinese};APP={tool};WSID={pc7};" + kFixed, 15, 30},
+      {"current language, app, workstation", "Current Language=简体中文;Application Name=Vexa;Workstation ID=PC-1",
+       "DRIVER={D};Server={localhost};Port=1433;Language={简体中文};APP={Vexa};WSID={PC-1};" + kFixed, 15, 30},
+      {"encrypt", "Encrypt=yes", "DRIVER={D};Server={localhost};Port=1433;Language={};Encryption=require;ClientCharset=UTF-8;TDS_Version=7.4;", 15, 30},
+      {"encrypt false", "Use Encryption for Data=False", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 15, 30},
+      {"timeouts", "Connect Timeout=3;Command Timeout=0", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 3, 0},
+      {"tcp network library, integrated security off", "Network Library=DBMSSOCN;Integrated Security=False;Packet Size=8192",
+       "DRIVER={D};Server={localhost};Port=1433;Language={};PacketSize=8192;" + kFixed, 15, 30},
+  };
+  for (const Row& row : rows) {
+    OdbcConnectRequest request = translateToOdbc(ConnectionString::parse(row.oleDb), "D");
+    EXPECT_EQ(request.connectionString, row.odbc) << row.name;
+    EXPECT_EQ(request.loginTimeoutSeconds, row.loginTimeout) << row.name;
+    EXPECT_EQ(request.queryTimeoutSeconds, row.queryTimeout) << row.name;
+  }
+}
+
+TEST(OdbcTranslation, RefusesWhatFreeTdsCannotDo) {
+  struct Row {
+    const char* name;
+    const char* oleDb;
+    std::string failure;
+  };
+  const Row rows[] = {
+      {"SSPI", "Integrated Security=SSPI;Data Source=db1",
+       "30401 Windows authentication (Integrated Security) is not supported; use a SQL Server login with User ID and Password"},
+      {"trusted", "Trusted_Connection=yes",
+       "30401 Windows authentication (Integrated Security) is not supported; use a SQL Server login with User ID and Password"},
+      {"named pipes", "Data Source=np:\\\\db1\\pipe\\sql\\query", "30401 Named pipes (np:) are not supported; use TCP/IP"},
+      {"shared memory", "Data Source=lpc:(local)", "30401 Shared memory (lpc:) is not supported; use TCP/IP"},
+      {"pipes library", "Network Library=dbnmpntw", "30401 Network Library 'dbnmpntw' is not supported; only TCP/IP (dbmssocn) is"},
+      {"port not a number", "Data Source=db1,14x", "30402 Invalid port value '14x': expected a whole number from 1 to 65535"},
+      {"port zero", "Data Source=db1,0", "30402 Invalid port value '0': expected a whole number from 1 to 65535"},
+      {"negative timeout", "Connect Timeout=-1",
+       "30402 Invalid Connect Timeout value '-1': expected a whole number from 0 to 65535"},
+      {"password FreeTDS cannot take", "User ID=sa;Password=\"a};b\"",
+       "30402 The Password value holds \"};\", which the FreeTDS driver cannot take"},
+      {"command timeout text", "Command Timeout=soon",
+       "30402 Invalid Command Timeout value 'soon': expected a whole number from 0 to 65535"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(failureOf([&] { translateToOdbc(ConnectionString::parse(row.oleDb), "D"); }), row.failure) << row.name;
+  }
+}
+
+TEST(OdbcText, ConvertsBetweenUtf8AndUtf16) {
+  struct Row {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Row rows[] = {
+      {"ascii", "FDate", u"FDate"},
+      {"two and three bytes", "Ä简体中文", u"Ä简体中文"},
+      {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"empty", "", u""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(utf8ToUtf16(row.utf8), row.utf16) << row.name;
+    EXPECT_EQ(utf16ToUtf8(row.utf16), row.utf8) << row.name;
+  }
+  // Bad input becomes U+FFFD rather than being dropped or read past its end.
+  EXPECT_EQ(utf8ToUtf16("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(utf8ToUtf16("\xE4\xB8"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(utf16ToUtf8(u"x\xD800"), "x\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,128 @@
+#pragma once
+// A small TDS 7.x server on 127.0.0.1 that plays SQL Server towards FreeTDS in tests: it answers
+// PRELOGIN without encryption, records each LOGIN7, and answers SQL batches from a script or as a
+// server running the date test under the session language would. Each responder lives at most
+// Options::lifetime and stops when destroyed.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "src/platform/ole_date.h"
+
+namespace vexa::tds {
+
+enum class ColumnType { DateTime, Int, NVarChar, VarChar };
+
+struct Column {
+  std::string name;
+  ColumnType type;
+};
+
+// A cell: nothing for NULL; a date for DateTime, a number for Int, UTF-8 text for the text types.
+using Cell = std::optional<std::variant<DateParts, std::int32_t, std::string>>;
+
+struct ResultSet {
+  std::vector<Column> columns;
+  std::vector<std::vector<Cell>> rows;
+};
+
+struct ServerError {
+  int number = 0;
+  int state = 1;
+  int severity = 16;
+  std::string message;
+};
+
+// The batch is never answered; only an attention gets an acknowledgement.
+struct NoAnswer {};
+
+using Answer = std::variant<ResultSet, ServerError, NoAnswer>;
+
+// What one LOGIN7 carried (text as UTF-8, the password decoded).
+struct LoginRecord {
+  std::uint32_t tdsVersion = 0;
+  std::string hostName, userName, password, appName, serverName, library, language, database;
+};
+
+enum class LoginBehaviour { Accept, Reject, Silent };
+
+// The date test's database: the server's clock and the FDate column of table ICVIPCard.
+struct DateTestData {
+  DateParts now;
+  std::vector<std::optional<DateParts>> cardDates;
+};
+
+struct Options {
+  LoginBehaviour login = LoginBehaviour::Accept;
+  std::string defaultLanguage = "us_english";  // the login's default; a LOGIN7 language overrides it
+  std::map<std::string, Answer> answers;       // by statement text without surrounding blanks
+  std::optional<DateTestData> dateTest;
+  std::chrono::milliseconds lifetime{std::chrono::seconds(60)};
+};
+
+// Style-0 text of a datetime under a session language ("Dec 12 2026  2:30PM"; "12 12 2026  2:30PM"
+// for the languages whose short month names are numbers).
+std::string style0Text(const DateParts& date, const std::string& language);
+
+class Responder {
+ public:
+  explicit Responder(Options options);  // listens on an ephemeral port of 127.0.0.1
+  ~Responder();
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::vector<LoginRecord> logins() const;
+  std::vector<std::string> batches() const;
+  int attentions() const { return attentions_; }
+
+ private:
+  void acceptLoop();
+  void serve(int socket);
+  Answer answerFor(const std::string& statement, const std::string& language) const;
+
+  Options options_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> attentions_{0};
+  mutable std::mutex mutex_;
+  std::vector<LoginRecord> logins_;
+  std::vector<std::string> batches_;
+  std::vector<std::thread> sessions_;
+  std::thread acceptor_;
+};
+
+// Answers SQL Server Resolution Protocol lookups on UDP 127.0.0.1:1434 for one instance name with
+// the TCP port. Throws std::runtime_error when the port cannot be bound.
+class InstanceResolver {
+ public:
+  InstanceResolver(std::string instance, std::uint16_t tcpPort,
+                   std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  ~InstanceResolver();
+  InstanceResolver(const InstanceResolver&) = delete;
+  InstanceResolver& operator=(const InstanceResolver&) = delete;
+  std::vector<std::string> lookups() const;
+
+ private:
+  void run();
+  std::string instance_;
+  std::uint16_t tcpPort_;
+  int socket_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> lookups_;
+  std::thread thread_;
+};
+
+}  // namespace vexa::tds
