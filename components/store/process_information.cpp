@@ -5,6 +5,8 @@
 #include <iterator>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "src/platform/failure.h"
 
 namespace vexa {
@@ -32,15 +34,31 @@ class SystemProcessInformation final : public ProcessInformation {
 
   std::optional<std::uint64_t> startTime(std::int32_t pid) override {
     if (pid <= 0) return std::nullopt;
+    // Our own start time cannot change while we run; it is read once per process (a forked
+    // child has another pid and reads its own).
+    const bool self = pid == getpid();
+    if (self) {
+      std::lock_guard lock(selfMutex_);
+      if (selfPid_ == pid) return selfStart_;
+    }
     bool ok = false;
     std::string text = readSmallFile("/proc/" + std::to_string(pid) + "/stat", ok);
     if (!ok) return std::nullopt;
-    return parseStartTime(text);
+    std::optional<std::uint64_t> start = parseStartTime(text);
+    if (self && start) {
+      std::lock_guard lock(selfMutex_);
+      selfPid_ = pid;
+      selfStart_ = start;
+    }
+    return start;
   }
 
  private:
   std::once_flag bootOnce_;
   std::string bootId_;
+  std::mutex selfMutex_;
+  std::int32_t selfPid_ = 0;
+  std::optional<std::uint64_t> selfStart_;
 };
 
 std::mutex sourceMutex;
