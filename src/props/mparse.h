@@ -42,7 +42,7 @@ class PropsTable {
   // Adds value under key; fails with 457 (error::KeyAlreadyExists) naming the key when present.
   void add(std::string_view key, std::string_view value);
 
-  // The value under key in any letter case, or nothing. Views stay valid until the next add.
+  // The value under key in any letter case, or nothing. Views stay valid until the table changes.
   std::optional<std::string_view> find(std::string_view key) const;
 
   std::size_t size() const noexcept { return entries_.size(); }

@@ -46,6 +46,7 @@ const std::vector<ParseRow> parseRows = {
     {"} without { is plain", "a=x}y;b=1", {{"a", "x}y"}, {"b", "1"}}},
     {"blank key stops parsing", "a=1; =2;b=3", {{"a", "1"}}},
     {"blank key consumes its brace value", "a=1; ={;b=2};c=3", {{"a", "1"}}},
+    {"blank key stops before a duplicate", "a=1; =x;A=2", {{"a", "1"}}},
     {"blank first key gives an empty table", "=1;a=2", {}},
     {"= alone", "=", {}},
     {"spaces alone", "   ", {}},
