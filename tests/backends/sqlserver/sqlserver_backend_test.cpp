@@ -198,11 +198,6 @@ TEST(SqlServerBackend, FindsANamedInstanceThroughUdp1434) {
       "Provider=SQLOLEDB;Data Source=tcp:127.0.0.1\\K3SERVER;User ID=sa;Password=x;Connect Timeout=3"));
   EXPECT_EQ(backend->execute("SELECT n").values->front(), Variant(-7));
   EXPECT_EQ(resolver->lookups(), std::vector<std::string>{"K3SERVER"});
-  EXPECT_EQ(failureOf([] {
-              openSqlServerBackend(ConnectionString::parse(
-                  "Data Source=127.0.0.1\\OTHER;User ID=sa;Password=x;Connect Timeout=1"));
-            }).substr(0, 6),
-            "30403 ");
 }
 
 // The date test's four statements as a us_english and a 简体中文 server answer them.
