@@ -4,12 +4,12 @@
 
 #include <array>
 #include <charconv>
-#include <cstdint>
-#include <utility>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialect/datetime_value.h"
 #include "dialect/dialect_errors.h"
@@ -84,7 +84,8 @@ void datetimeTextFunction(sqlite3_context* context, int, sqlite3_value** values)
 // tsql_stored_datetime(value) -> the stored text of a DATETIME column, normalised to
 //   'YYYY-MM-DD HH:MM:SS.mmm'; accepts 'YYYY-MM-DD[ HH:MM[:SS[.mmm]]]' and the form with T.
 void storedDatetimeFunction(sqlite3_context* context, int, sqlite3_value** values) {
-  if (sqlite3_value_type(values[0]) != SQLITE_TEXT) throw badStoredDateTime(textArgument(values[0]));
+  if (sqlite3_value_type(values[0]) != SQLITE_TEXT)
+    throw badStoredDateTime(textArgument(values[0]));
   resultText(context, toStorageText(storedArgument(values[0])));
 }
 
@@ -205,8 +206,7 @@ constexpr auto guardedTable(std::index_sequence<I...>) {
 }  // namespace
 
 void registerDateFunctions(sqlite3* database) {
-  static constexpr auto kGuarded =
-      guardedTable(std::make_index_sequence<std::size(kFunctions)>());
+  static constexpr auto kGuarded = guardedTable(std::make_index_sequence<std::size(kFunctions)>());
   for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
     int code = sqlite3_create_function_v2(database, kFunctions[i].name, kFunctions[i].argumentCount,
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, kGuarded[i],

@@ -307,8 +307,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::optional<DateTimeValue> makeDateTime(const DateParts& p) {
   if (!isValidCivilDate(p.year, p.month, p.day) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
-      p.minute > 59 || p.second < 0 || p.second > 59 || p.millisecond < 0 ||
-      p.millisecond > 999) {
+      p.minute > 59 || p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999) {
     return std::nullopt;
   }
   std::int64_t days = daysFromCivil(p.year, p.month, p.day) - kDayOf19000101;
@@ -376,8 +375,8 @@ DateTimeValue parseDateTime(std::string_view text, const Language& language,
       !blank(before)) {
     throw dateTimeUnreadable();  // the time must be set apart from the date by a blank
   }
-  CivilDate date = readDate(blank(before) ? after : before, language,
-                            order.value_or(language.dateOrder));
+  CivilDate date =
+      readDate(blank(before) ? after : before, language, order.value_or(language.dateOrder));
   if (timeOutOfRange) throw dateTimeOutOfRange(sourceType);
   DateParts parts{date.year,   date.month,  date.day,        time.hour,
                   time.minute, time.second, time.millisecond};
@@ -387,10 +386,25 @@ DateTimeValue parseDateTime(std::string_view text, const Language& language,
 
 std::optional<DateOrder> dateOrderOfStyle(int style) {
   switch (style) {
-    case 1: case 101: return DateOrder::MonthDayYear;
-    case 3: case 103: return DateOrder::DayMonthYear;
-    case 11: case 111: return DateOrder::YearMonthDay;
-    case 0: case 100: case 12: case 112: case 20: case 120: case 21: case 25: case 121: case 23:
+    case 1:
+    case 101:
+      return DateOrder::MonthDayYear;
+    case 3:
+    case 103:
+      return DateOrder::DayMonthYear;
+    case 11:
+    case 111:
+      return DateOrder::YearMonthDay;
+    case 0:
+    case 100:
+    case 12:
+    case 112:
+    case 20:
+    case 120:
+    case 21:
+    case 25:
+    case 121:
+    case 23:
     case 126:
       return std::nullopt;
     default:
@@ -411,18 +425,26 @@ std::string formatDateTime(DateTimeValue value, int style, const Language& langu
     case 100: {
       // mon dd yyyy hh:miAM, day and hour padded with a blank, seconds cut off
       int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-      return std::string(language.shortMonths[p.month - 1]) +
-             print(" %2d %04d %2d:%02d%s", p.day, p.year, hour12, p.minute,
-                   p.hour < 12 ? "AM" : "PM");
+      return std::string(language.shortMonths[p.month - 1]) + print(" %2d %04d %2d:%02d%s", p.day,
+                                                                    p.year, hour12, p.minute,
+                                                                    p.hour < 12 ? "AM" : "PM");
     }
-    case 1: return print("%02d/%02d/%02d", p.month, p.day, shortYear);
-    case 101: return print("%02d/%02d/%04d", p.month, p.day, p.year);
-    case 3: return print("%02d/%02d/%02d", p.day, p.month, shortYear);
-    case 103: return print("%02d/%02d/%04d", p.day, p.month, p.year);
-    case 11: return print("%02d/%02d/%02d", shortYear, p.month, p.day);
-    case 111: return print("%04d/%02d/%02d", p.year, p.month, p.day);
-    case 12: return print("%02d%02d%02d", shortYear, p.month, p.day);
-    case 112: return print("%04d%02d%02d", p.year, p.month, p.day);
+    case 1:
+      return print("%02d/%02d/%02d", p.month, p.day, shortYear);
+    case 101:
+      return print("%02d/%02d/%04d", p.month, p.day, p.year);
+    case 3:
+      return print("%02d/%02d/%02d", p.day, p.month, shortYear);
+    case 103:
+      return print("%02d/%02d/%04d", p.day, p.month, p.year);
+    case 11:
+      return print("%02d/%02d/%02d", shortYear, p.month, p.day);
+    case 111:
+      return print("%04d/%02d/%02d", p.year, p.month, p.day);
+    case 12:
+      return print("%02d%02d%02d", shortYear, p.month, p.day);
+    case 112:
+      return print("%04d%02d%02d", p.year, p.month, p.day);
     case 20:
     case 120:
       return print("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
@@ -430,16 +452,17 @@ std::string formatDateTime(DateTimeValue value, int style, const Language& langu
     case 21:
     case 25:
     case 121:
-      return print("%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
-                   p.minute, p.second, p.millisecond);
-    case 23: return print("%04d-%02d-%02d", p.year, p.month, p.day);
+      return print("%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+                   p.second, p.millisecond);
+    case 23:
+      return print("%04d-%02d-%02d", p.year, p.month, p.day);
     case 126:
       if (p.millisecond == 0) {
         return print("%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
                      p.second);
       }
-      return print("%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
-                   p.minute, p.second, p.millisecond);
+      return print("%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+                   p.second, p.millisecond);
     default:
       throw invalidStyle(style, true);
   }

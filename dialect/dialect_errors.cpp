@@ -48,11 +48,11 @@ Failure intConversion(std::string_view value) {
                                   quoted(value) + " to data type int.");
 }
 Failure invalidStyle(int style, bool toText) {
-  return make(kInvalidStyle, std::to_string(style) +
-                                 (toText ? " is not a valid style number when converting from "
-                                           "datetime to a character string."
-                                         : " is not a valid style number when converting to "
-                                           "datetime."));
+  return make(kInvalidStyle,
+              std::to_string(style) + (toText ? " is not a valid style number when converting from "
+                                                "datetime to a character string."
+                                              : " is not a valid style number when converting to "
+                                                "datetime."));
 }
 Failure unknownLanguage(std::string_view name) {
   return make(kUnknownLanguage, "SET LANGUAGE failed because " + quoted(name) +
@@ -60,9 +60,8 @@ Failure unknownLanguage(std::string_view name) {
                                     "this SQL Server.");
 }
 Failure arithmeticOverflow(std::string_view type) {
-  return make(kArithmeticOverflow,
-              "Arithmetic overflow error converting expression to data type " + std::string(type) +
-                  ".");
+  return make(kArithmeticOverflow, "Arithmetic overflow error converting expression to data type " +
+                                       std::string(type) + ".");
 }
 Failure badStoredDateTime(std::string_view value) {
   return make(kBadStoredDateTime,

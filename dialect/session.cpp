@@ -19,7 +19,7 @@ struct Column {
   SqlType type;
 };
 
-bool containsWord(std::string upper, std::string_view part) {
+bool containsWord(const std::string& upper, std::string_view part) {
   return upper.find(part) != std::string::npos;
 }
 
@@ -107,9 +107,9 @@ class Translator {
     switch (expression.kind) {
       case Expression::Text: {
         int length = static_cast<int>(expression.text.size());
-        return {quotedText(expression.text),
-                {expression.national ? SqlType::NVarChar : SqlType::VarChar,
-                 length == 0 ? 1 : length}};
+        return {
+            quotedText(expression.text),
+            {expression.national ? SqlType::NVarChar : SqlType::VarChar, length == 0 ? 1 : length}};
       }
       case Expression::Integer:
         if (expression.integer > INT32_MAX) {
@@ -136,9 +136,12 @@ class Translator {
         if (!sameName(column.name, name)) continue;
         std::string sql = quotedName(column.name);
         switch (column.type.kind) {
-          case SqlType::DateTime: return {"tsql_stored_datetime(" + sql + ")", column.type};
-          case SqlType::Int: return {"tsql_int(" + sql + ")", column.type};
-          default: return {sql, column.type};
+          case SqlType::DateTime:
+            return {"tsql_stored_datetime(" + sql + ")", column.type};
+          case SqlType::Int:
+            return {"tsql_int(" + sql + ")", column.type};
+          default:
+            return {sql, column.type};
         }
       }
     }
@@ -153,8 +156,8 @@ class Translator {
       case SqlType::DateTime:
         if (operand.type.kind == SqlType::DateTime) return {operand.sql, target};
         if (expression.style) dateOrderOfStyle(*expression.style);
-        return {"tsql_datetime(" + operand.sql + ", " + quotedText(language_.name) + ", " +
-                    style + ", '" +
+        return {"tsql_datetime(" + operand.sql + ", " + quotedText(language_.name) + ", " + style +
+                    ", '" +
                     (operand.type.kind == SqlType::NVarChar || operand.type.kind == SqlType::NChar
                          ? "nvarchar"
                          : "varchar") +

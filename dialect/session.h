@@ -16,7 +16,7 @@ struct sqlite3;
 namespace vexa::dialect {
 
 struct SelectResult {
-  std::vector<std::string> columnNames;       // empty name for an expression
+  std::vector<std::string> columnNames;          // empty name for an expression
   std::optional<std::vector<Variant>> firstRow;  // nothing when the result has no row
 };
 

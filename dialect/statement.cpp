@@ -10,8 +10,8 @@ namespace {
 
 struct Token {
   enum Kind { Word, QuotedName, Number, String, NationalString, Symbol, End } kind = End;
-  std::string_view raw;   // as written
-  std::string value;      // names and strings without their quotes
+  std::string_view raw;  // as written
+  std::string value;     // names and strings without their quotes
   std::size_t position = 0;
 };
 
@@ -32,7 +32,7 @@ bool sameWord(std::string_view word, std::string_view keyword) {
   return true;
 }
 
-constexpr std::string_view kReserved[] = {"SELECT", "FROM", "TOP",  "AS",    "NULL",
+constexpr std::string_view kReserved[] = {"SELECT", "FROM",    "TOP",   "AS",   "NULL",
                                           "CAST",   "CONVERT", "WHERE", "ORDER"};
 
 bool isReserved(std::string_view word) {
@@ -260,10 +260,13 @@ class Parser {
   std::int64_t integer() {
     if (current_.kind != Token::Number) fail();
     std::int64_t value = 0;
-    auto [end, error] =
+    auto result =
         std::from_chars(current_.raw.data(), current_.raw.data() + current_.raw.size(), value);
-    if (error != std::errc()) throw Failure(8115, "Arithmetic overflow error converting expression to data type int.", std::string(kSource), current_.position);
-    (void)end;
+    if (result.ec != std::errc()) {
+      throw Failure(kArithmeticOverflow,
+                    "Arithmetic overflow error converting expression to data type int.",
+                    std::string(kSource), current_.position);
+    }
     advance();
     return value;
   }

@@ -22,12 +22,12 @@ struct SqlType {
 
 struct Expression {
   enum Kind { Text, Integer, Null, Column, GetDate, Cast } kind = Null;
-  std::size_t position = 0;   // offset of the expression in the statement
-  std::string text;           // a literal's text, a column's name
-  bool national = false;      // N'...'
+  std::size_t position = 0;  // offset of the expression in the statement
+  std::string text;          // a literal's text, a column's name
+  bool national = false;     // N'...'
   std::int64_t integer = 0;
-  SqlType target;             // Cast: the type converted to
-  std::optional<int> style;   // Cast written as CONVERT with a style
+  SqlType target;            // Cast: the type converted to
+  std::optional<int> style;  // Cast written as CONVERT with a style
   std::unique_ptr<Expression> operand;
 };
 

@@ -64,8 +64,7 @@ void createDemoDatabase(const std::string& path) {
   std::string building = path + ".building-" + std::to_string(currentProcessId());
   ::unlink(building.c_str());
   try {
-    DatabaseHandle database =
-        openFile(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    DatabaseHandle database = openFile(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     embedded::fillDemoDatabase(database.get());
   } catch (...) {
     ::unlink(building.c_str());
@@ -108,8 +107,8 @@ std::unique_ptr<DatabaseBackend> openEmbeddedBackend(const ConnectionString& con
 
   if (!exists(*path)) {
     if (*path != demoDatabasePath()) {
-      throw Failure(embedded::kDatabaseMissing,
-                    "The database file '" + *path + "' does not exist.", kSource);
+      throw Failure(embedded::kDatabaseMissing, "The database file '" + *path + "' does not exist.",
+                    kSource);
     }
     createDemoDatabase(*path);
   }

@@ -13,6 +13,7 @@ namespace vexa {
 // Opens the file named by Data Source. A missing file fails, except the demo account's database
 // (demoDatabasePath()), which is created with its folder and filled. The session language comes
 // from Current Language (official name or alias; us_english when absent; 2740 when unknown).
-std::unique_ptr<vexa::DatabaseBackend> openEmbeddedBackend(const vexa::ConnectionString& connection);
+std::unique_ptr<vexa::DatabaseBackend> openEmbeddedBackend(
+    const vexa::ConnectionString& connection);
 
 }  // namespace vexa

@@ -5,7 +5,7 @@
 
 namespace vexa::embedded {
 
-inline constexpr int kNoDataSource = error::ConnectionFamily + 40;    // Data Source missing
+inline constexpr int kNoDataSource = error::ConnectionFamily + 40;     // Data Source missing
 inline constexpr int kDatabaseMissing = error::ConnectionFamily + 41;  // file does not exist
 inline constexpr int kDemoCreation = error::ConnectionFamily + 42;     // demo folder or file
 

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexa::dialect;
-  static constexpr std::string_view kLanguages[] = {"us_english", "British", "Deutsch",
+  static constexpr std::string_view kLanguages[] = {"us_english", "British",  "Deutsch",
                                                     "Français",   "简体中文", "繁體中文"};
   if (size == 0) return 0;
   const Language& language = findLanguage(kLanguages[data[0] % 6]);

@@ -95,14 +95,22 @@ TEST(FormatDateTime, NumericStyles) {
     DateTimeValue value;
     std::string expected;
   } rows[] = {
-      {100, a, "Jan  5 2026  9:07AM"},       {1, a, "01/05/26"},
-      {101, a, "01/05/2026"},                {3, a, "05/01/26"},
-      {103, a, "05/01/2026"},                {11, a, "26/01/05"},
-      {111, a, "2026/01/05"},                {12, a, "260105"},
-      {112, a, "20260105"},                  {20, a, "2026-01-05 09:07:00"},
-      {120, b, "2026-12-12 14:30:00"},       {21, a, "2026-01-05 09:07:00.000"},
-      {121, b, "2026-12-12 14:30:00.007"},   {23, b, "2026-12-12"},
-      {126, a, "2026-01-05T09:07:00"},       {126, b, "2026-12-12T14:30:00.007"},
+      {100, a, "Jan  5 2026  9:07AM"},
+      {1, a, "01/05/26"},
+      {101, a, "01/05/2026"},
+      {3, a, "05/01/26"},
+      {103, a, "05/01/2026"},
+      {11, a, "26/01/05"},
+      {111, a, "2026/01/05"},
+      {12, a, "260105"},
+      {112, a, "20260105"},
+      {20, a, "2026-01-05 09:07:00"},
+      {120, b, "2026-12-12 14:30:00"},
+      {21, a, "2026-01-05 09:07:00.000"},
+      {121, b, "2026-12-12 14:30:00.007"},
+      {23, b, "2026-12-12"},
+      {126, a, "2026-01-05T09:07:00"},
+      {126, b, "2026-12-12T14:30:00.007"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(formatDateTime(row.value, row.style, english), row.expected) << row.style;
@@ -214,8 +222,7 @@ TEST(ParseDateTime, ReadsBackEveryStyleItWrites) {
         parseDateTime(formatDateTime(value, style, defaultLanguage()), defaultLanguage());
     EXPECT_EQ(back.days, value.days) << style;
   }
-  EXPECT_EQ(parseDateTime(formatDateTime(value, 121, defaultLanguage()), defaultLanguage()),
-            value);
+  EXPECT_EQ(parseDateTime(formatDateTime(value, 121, defaultLanguage()), defaultLanguage()), value);
 }
 
 TEST(StorageText, AcceptsOnlyTheStoredForms) {
@@ -223,21 +230,23 @@ TEST(StorageText, AcceptsOnlyTheStoredForms) {
     const char* text;
     bool accepted;
   } rows[] = {
-      {"2014-05-28 14:35:12.000", true}, {"2014-05-28", true},    {"2014-05-28T14:35", true},
-      {"2014-05-28 14:35:12.5", true},   {"2014-05-28 14", false}, {"28/05/2014", false},
-      {"2014-05-28 14:35:12.", false},   {"2014-02-30", false},   {"", false},
+      {"2014-05-28 14:35:12.000", true},   {"2014-05-28", true},     {"2014-05-28T14:35", true},
+      {"2014-05-28 14:35:12.5", true},     {"2014-05-28 14", false}, {"28/05/2014", false},
+      {"2014-05-28 14:35:12.", false},     {"2014-02-30", false},    {"", false},
       {"2014-05-28 14:35:12.0000", false},
   };
-  for (const Row& row : rows) EXPECT_EQ(fromStorageText(row.text).has_value(), row.accepted) << row.text;
+  for (const Row& row : rows)
+    EXPECT_EQ(fromStorageText(row.text).has_value(), row.accepted) << row.text;
 }
 
 TEST(Language, FoundByNameOrAliasIgnoringCase) {
   struct Row {
     const char* given;
     const char* name;
-  } rows[] = {{"us_english", "us_english"}, {"ENGLISH", "us_english"}, {"german", "Deutsch"},
-              {"deutsch", "Deutsch"},       {"Simplified Chinese", "简体中文"},
-              {"简体中文", "简体中文"},     {"british english", "British"}};
+  } rows[] = {
+      {"us_english", "us_english"},  {"ENGLISH", "us_english"},          {"german", "Deutsch"},
+      {"deutsch", "Deutsch"},        {"Simplified Chinese", "简体中文"}, {"简体中文", "简体中文"},
+      {"british english", "British"}};
   for (const Row& row : rows) EXPECT_EQ(findLanguage(row.given).name, row.name) << row.given;
   EXPECT_EQ(failureOf([] { findLanguage("nosuchlang"); }),
             "2740 SET LANGUAGE failed because 'nosuchlang' is not an official language name or a "

@@ -195,7 +195,8 @@ TEST_F(SessionTest, ExpressionsAndTypes) {
       {"SELECT NULL", "null"},
       {"SELECT CAST(NULL AS DATETIME)", "null"},
       {"SELECT TOP 1 CONVERT(VARCHAR(10), FDate, 120) FROM ICVIPCard", "text 2014-05-28"},
-      {"SELECT TOP (1) CAST(FDate AS INT) FROM [ICVIPCard]", "integer 41786"},  // after noon: the next day,
+      {"SELECT TOP (1) CAST(FDate AS INT) FROM [ICVIPCard]",
+       "integer 41786"},  // after noon: the next day,
       {"SELECT TOP 1 FDate FROM ICVIPCard", "datetime 2014-05-28 14:35:12.000"},
       {"SELECT fdate FROM icvipcard", "datetime 2014-05-28 14:35:12.000"},
       {"SELECT FID FROM ICVIPCard", "integer 1"},
@@ -227,6 +228,8 @@ TEST_F(SessionTest, StatementErrorsCarryTheServersNumberTextAndPosition) {
       {"SELECT 1;;", "102 Incorrect syntax near ';'.", 9},
       {"SELECT 'abc", "105 Unclosed quotation mark after the character string 'abc'.", 7},
       {"SELECT [abc", "102 Incorrect syntax near 'abc'.", 7},
+      {"SELECT 99999999999999999999",
+       "8115 Arithmetic overflow error converting expression to data type int.", 7},
       {"SELECT NOW()", "195 'NOW' is not a recognized built-in function name.", 7},
       {"SELECT CAST(1 AS DATE2)", "243 Type DATE2 is not a defined system type.", 17},
       {"SELECT CAST(1 AS VARCHAR(0))",
@@ -260,7 +263,8 @@ TEST_F(SessionTest, StatementErrorsCarryTheServersNumberTextAndPosition) {
 
 TEST_F(SessionTest, BadStoredDateFailsWithItsValue) {
   cardTable("'yesterday'");
-  EXPECT_EQ(first(kStatement3), "30350 The stored value 'yesterday' is not a valid DATETIME value.");
+  EXPECT_EQ(first(kStatement3),
+            "30350 The stored value 'yesterday' is not a valid DATETIME value.");
 }
 
 TEST_F(SessionTest, UnknownLanguageFails) {
@@ -272,12 +276,40 @@ TEST_F(SessionTest, UnknownLanguageFails) {
 TEST_F(SessionTest, RandomInputFailsOnlyWithFailures) {
   cardTable("'2026-01-05 09:07:00.000'");
   pinClock(kDecember);
-  const std::vector<std::string> pieces = {
-      "SELECT ", "TOP ", "1 ", "(", ")", ",", "CAST", "CONVERT", " AS ", "DATETIME", "VARCHAR",
-      "(10)", "INT", "NCHAR", "GETDATE()", "'Dec 12 2026'", "N'12 12 2026'", "'", "''", "FDate",
-      " FROM ", "ICVIPCard", "[", "]", ";", " ", "0", "121", "99999999999999999999", "\xff", "é"};
-  const std::vector<std::string> dateTexts = {"Jan", "12", "2026", " ", "/", "-", ".", ":", "AM",
-                                              "T", "99", "0", "1753", ",", "janv", "\x80", "9999"};
+  const std::vector<std::string> pieces = {"SELECT ",
+                                           "TOP ",
+                                           "1 ",
+                                           "(",
+                                           ")",
+                                           ",",
+                                           "CAST",
+                                           "CONVERT",
+                                           " AS ",
+                                           "DATETIME",
+                                           "VARCHAR",
+                                           "(10)",
+                                           "INT",
+                                           "NCHAR",
+                                           "GETDATE()",
+                                           "'Dec 12 2026'",
+                                           "N'12 12 2026'",
+                                           "'",
+                                           "''",
+                                           "FDate",
+                                           " FROM ",
+                                           "ICVIPCard",
+                                           "[",
+                                           "]",
+                                           ";",
+                                           " ",
+                                           "0",
+                                           "121",
+                                           "99999999999999999999",
+                                           "\xff",
+                                           "é"};
+  const std::vector<std::string> dateTexts = {"Jan",  "12", "2026", " ",    "/",   "-",
+                                              ".",    ":",  "AM",   "T",    "99",  "0",
+                                              "1753", ",",  "janv", "\x80", "9999"};
   std::mt19937 random(20260105);
   Session session(database_, "简体中文");
   int failures = 0;

@@ -78,7 +78,8 @@ TEST_F(EmbeddedBackendTest, OpeningFailures) {
   } rows[] = {
       {"Provider=VexaEmbedded;Data Source=" + missing,
        "30341 The database file '" + missing + "' does not exist."},
-      {"Provider=VexaEmbedded", "30340 The connection string names no database file (Data Source)."},
+      {"Provider=VexaEmbedded",
+       "30340 The connection string names no database file (Data Source)."},
       {"Provider=VexaEmbedded;Data Source=" + missing + ";Current Language=Elvish",
        "2740 SET LANGUAGE failed because 'Elvish' is not an official language name or a language "
        "alias on this SQL Server."},
@@ -118,7 +119,9 @@ TEST_F(EmbeddedBackendTest, DemoDatabaseIsCreatedWhenMissingAndRunsTheToolsState
   auto again = open("Provider=VexaEmbedded;Data Source=" + demo + ";Current Language=English");
   EXPECT_EQ(again->execute("SELECT TOP 1 CAST(FDate AS VARCHAR(10)) FROM ICVIPCard").values->at(0),
             Variant("May 28 201"));
-  EXPECT_EQ(failureOf([&] { again->execute("SELECT CAST(CAST(GETDATE() AS VARCHAR(10)) AS DATETIME) "); }),
+  EXPECT_EQ(failureOf([&] {
+              again->execute("SELECT CAST(CAST(GETDATE() AS VARCHAR(10)) AS DATETIME) ");
+            }),
             "241 Conversion failed when converting date and/or time from character string.");
 }
 
@@ -130,8 +133,10 @@ TEST_F(EmbeddedBackendTest, LanguageComesFromTheConnectionString) {
   struct Row {
     const char* language;
     const char* expected;
-  } rows[] = {{"", "Dec 12 202"},           {";Current Language=German", "Dez 12 202"},
-              {";current language=FRENCH", "déc 12 202"}, {";Language=日本語", "12 12 2026"},
+  } rows[] = {{"", "Dec 12 202"},
+              {";Current Language=German", "Dez 12 202"},
+              {";current language=FRENCH", "déc 12 202"},
+              {";Language=日本語", "12 12 2026"},
               {";Current Language=\"Traditional Chinese\"", "12 12 2026"}};
   for (const Row& row : rows) {
     auto backend = open("Provider=VexaEmbedded;Data Source=" + path + row.language);
