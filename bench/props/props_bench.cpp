@@ -2,8 +2,8 @@
 // prints the time beside a byte loop counting ";" over the same text, and the 10 MB / 1 MB ratio.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread, user and system: the machine is shared, and wall time would count
+// the moments other processes hold the core.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Entries like "Property0000042 = value...;" and every tenth one "{...;...}", about 100 bytes each.
 std::string makePropsString(std::size_t bytes) {
@@ -46,14 +52,14 @@ std::size_t countSemicolons(std::string_view text) {
 
 volatile std::size_t sink;
 
-// Best of `rounds` runs, in seconds.
+// Best of `rounds` runs, in seconds of thread CPU time.
 template <class Work>
 double bestSeconds(int rounds, Work&& work) {
   double best = 1e9;
   for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
+    const double start = threadSeconds();
     work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    best = std::min(best, threadSeconds() - start);
   }
   return best;
 }
@@ -85,7 +91,7 @@ Measure measure(std::size_t bytes, int rounds) {
 
 int main() {
   const Measure small = measure(1'000'000, 30);
-  const Measure large = measure(10'000'000, 8);
+  const Measure large = measure(10'000'000, 15);
   std::printf("time 10 MB / 1 MB: parse %.2fx (target <= 12x), ';' loop %.2fx\n",
               large.parseSeconds / small.parseSeconds, large.loopSeconds / small.loopSeconds);
   return 0;
