@@ -33,11 +33,6 @@ class AppConnection : public Object {
   std::unique_ptr<DatabaseBackend> backend_;
 };
 
-// g++ 12 with the sanitizers at -O2 takes the empty Variant that Argument::byReference moves into
-// its unused slot for uninitialized storage; the value is a fully constructed monostate.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 // The `ConnectString` of the login context published for the current process.
 std::string publishedConnectString() {
   ObjectRef store = createObject("PropsMgr.ShareProps");
@@ -67,7 +62,6 @@ std::string publishedConnectString() {
   return *connectString;
 }
 
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -21,8 +21,16 @@ namespace vexa {
 
 class Argument {
  public:
-  static Argument byValue(Variant value) { return Argument(std::move(value), nullptr); }
-  static Argument byReference(Variant& slot) { return Argument({}, &slot); }
+  static Argument byValue(Variant value) {
+    Argument argument;
+    argument.own_ = std::move(value);
+    return argument;
+  }
+  static Argument byReference(Variant& slot) {
+    Argument argument;
+    argument.slot_ = &slot;
+    return argument;
+  }
 
   bool isByReference() const noexcept { return slot_ != nullptr; }
   // The value the callee sees; writing to it changes the caller's variable when by reference.
@@ -30,9 +38,9 @@ class Argument {
   const Variant& value() const noexcept { return slot_ ? *slot_ : own_; }
 
  private:
-  Argument(Variant own, Variant* slot) : own_(std::move(own)), slot_(slot) {}
+  Argument() = default;
   Variant own_;
-  Variant* slot_;
+  Variant* slot_ = nullptr;
 };
 
 class Arguments {

@@ -231,13 +231,22 @@ std::string toUtf8(const icu::UnicodeString& text) {
   return out;
 }
 
-std::string normaliseSpaces(std::string text) {
-  for (std::string_view space : {std::string_view("\xE2\x80\xAF"), std::string_view("\xC2\xA0")}) {
-    for (auto at = text.find(space); at != std::string::npos; at = text.find(space, at + 1)) {
-      text.replace(at, space.size(), " ");
+// Narrow and ordinary no-break spaces become blanks: Windows patterns use plain blanks.
+std::string normaliseSpaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 3) == "\xE2\x80\xAF") {
+      out += ' ';
+      i += 3;
+    } else if (text.substr(i, 2) == "\xC2\xA0") {
+      out += ' ';
+      i += 2;
+    } else {
+      out += text[i++];
     }
   }
-  return text;
+  return out;
 }
 
 // CLDR's SHORT date and MEDIUM time of a locale in the Gregorian calendar, or nothing when CLDR

@@ -10,10 +10,6 @@
 #include "src/platform/ole_date.h"
 #include "src/platform/process.h"
 
-// g++ 12 with the sanitizers at -O2 takes the empty Variant that Argument::byReference moves into
-// its unused slot for uninitialized storage; the value is a fully constructed monostate.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 namespace vexa::sql_tool {
 namespace {
 
