@@ -139,17 +139,18 @@ int exec(const std::optional<std::string>& account, const std::vector<std::strin
   const std::int32_t pid = currentProcessId();
   {
     SharedPropertyStore store = SharedPropertyStore::open();
-    store.addAll(pid, {
-                          {"UserName", getProperty(login, "UserName")},
-                          {"PropsString", getProperty(login, "PropsString")},
-                          {"LogStatus", getProperty(login, "LogStatus")},
-                          {"AcctName", getProperty(login, "AcctName")},
-                          {"OrloLogin", Variant(login)},
-                          {"AcctType", getProperty(login, "AcctType")},
-                          {"Setuptype", getProperty(login, "SetupType")},
-                          {"AcctID", Variant(getProperty(login, "AcctID").toInt32())},
-                          {"UUID", getProperty(login, "UUID")},
-                      });
+    // The nine names in their published order, each with the login property it comes from.
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"UserName", "UserName"}, {"PropsString", "PropsString"}, {"LogStatus", "LogStatus"},
+        {"AcctName", "AcctName"}, {"OrloLogin", ""},                {"AcctType", "AcctType"},
+        {"Setuptype", "SetupType"}, {"AcctID", "AcctID"},          {"UUID", "UUID"}};
+    std::vector<std::pair<std::string, Variant>> context;
+    for (const auto& [storeName, loginName] : names) {
+      Variant value = loginName.empty() ? Variant(login) : getProperty(login, loginName);
+      if (storeName == "AcctID") value = Variant(value.toInt32());
+      context.emplace_back(std::string(storeName), std::move(value));
+    }
+    store.addAll(pid, context);
   }  // closes the store before this process image is replaced
   std::vector<char*> argv;
   for (const std::string& a : program) argv.push_back(const_cast<char*>(a.c_str()));
