@@ -89,7 +89,8 @@ std::string bracedOdbcValue(std::string_view keyword, std::string_view value) {
   return "{" + std::string(value) + "}";
 }
 
-OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::string_view driver) {
+OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::string_view driver,
+                                   const InstancePortLookup& lookupPort) {
   if (auto integrated = connection.get({"Integrated Security", "Trusted_Connection"}); integrated && isTrue(*integrated)) {
     refuse("Windows authentication (Integrated Security) is not supported; use a SQL Server login with User ID and Password");
   }
@@ -99,44 +100,46 @@ OdbcConnectRequest translateToOdbc(const ConnectionString& connection, std::stri
   }
 
   OdbcConnectRequest request;
-  request.server = connection.get({"Data Source", "Server", "Address", "Addr", "Network Address"}).value_or("");
-  ServerAddress address = parseDataSource(request.server);
-  if (request.server.empty()) request.server = "(local)";
-
-  std::string& out = request.connectionString;
-  append(out, "DRIVER", bracedOdbcValue("driver", driver));
-  std::string server = address.host;
-  if (!address.instance.empty() && address.port.empty()) server += "\\" + address.instance;
-  append(out, "Server", bracedOdbcValue("Data Source", server));
-  // An explicit port wins over the instance; a default instance listens on 1433.
-  if (!address.port.empty()) {
-    append(out, "Port", address.port);
-  } else if (address.instance.empty()) {
-    append(out, "Port", "1433");
-  }
-  if (auto database = connection.get({"Initial Catalog", "Database"})) append(out, "Database", bracedOdbcValue("Initial Catalog", *database));
-  if (auto user = connection.get({"User ID", "UID", "User"})) append(out, "UID", bracedOdbcValue("User ID", *user));
-  if (auto password = connection.get({"Password", "PWD"})) {
-    request.password = *password;
-    append(out, "PWD", bracedOdbcValue("Password", *password));
-  }
-  // Without Current Language the field stays empty so that the server applies the login's own
-  // default language; the driver would otherwise send us_english of its own accord.
-  append(out, "Language", bracedOdbcValue("Current Language", connection.get({"Current Language", "Language"}).value_or("")));
-  if (auto application = connection.get({"Application Name", "APP"})) append(out, "APP", bracedOdbcValue("Application Name", *application));
-  if (auto workstation = connection.get({"Workstation ID", "WSID"})) append(out, "WSID", bracedOdbcValue("Workstation ID", *workstation));
-  if (auto packet = connection.get({"Packet Size"})) append(out, "PacketSize", std::to_string(wholeNumber("Packet Size", *packet, 512, 32767)));
-  auto encrypt = connection.get({"Encrypt", "Use Encryption for Data"});
-  append(out, "Encryption", encrypt && isTrue(*encrypt) ? "require" : "request");
-  append(out, "ClientCharset", "UTF-8");
-  append(out, "TDS_Version", "7.4");
-
   if (auto timeout = connection.get({"Connect Timeout", "Connection Timeout", "Timeout"})) {
     request.loginTimeoutSeconds = wholeNumber("Connect Timeout", *timeout, 0, 65535);
   }
   if (auto timeout = connection.get({"Command Timeout"})) {
     request.queryTimeoutSeconds = wholeNumber("Command Timeout", *timeout, 0, 65535);
   }
+  request.server = connection.get({"Data Source", "Server", "Address", "Addr", "Network Address"}).value_or("");
+  ServerAddress address = parseDataSource(request.server);
+  if (request.server.empty()) request.server = "(local)";
+
+  // Everything after the server, checked before any instance lookup goes out on the network.
+  std::string rest;
+  if (auto database = connection.get({"Initial Catalog", "Database"})) append(rest, "Database", bracedOdbcValue("Initial Catalog", *database));
+  if (auto user = connection.get({"User ID", "UID", "User"})) append(rest, "UID", bracedOdbcValue("User ID", *user));
+  if (auto password = connection.get({"Password", "PWD"})) {
+    request.password = *password;
+    append(rest, "PWD", bracedOdbcValue("Password", *password));
+  }
+  // Without Current Language the field stays empty so that the server applies the login's own
+  // default language; the driver would otherwise send us_english of its own accord.
+  append(rest, "Language", bracedOdbcValue("Current Language", connection.get({"Current Language", "Language"}).value_or("")));
+  if (auto application = connection.get({"Application Name", "APP"})) append(rest, "APP", bracedOdbcValue("Application Name", *application));
+  if (auto workstation = connection.get({"Workstation ID", "WSID"})) append(rest, "WSID", bracedOdbcValue("Workstation ID", *workstation));
+  if (auto packet = connection.get({"Packet Size"})) append(rest, "PacketSize", std::to_string(wholeNumber("Packet Size", *packet, 512, 32767)));
+  auto encrypt = connection.get({"Encrypt", "Use Encryption for Data"});
+  append(rest, "Encryption", encrypt && isTrue(*encrypt) ? "require" : "request");
+  append(rest, "ClientCharset", "UTF-8");
+  append(rest, "TDS_Version", "7.4");
+
+  // An explicit port wins over the instance; a default instance listens on 1433.
+  if (address.port.empty()) {
+    address.port = address.instance.empty()
+                       ? "1433"
+                       : std::to_string(lookupPort(address.host, address.instance, request.loginTimeoutSeconds));
+  }
+  std::string& out = request.connectionString;
+  append(out, "DRIVER", bracedOdbcValue("driver", driver));
+  append(out, "Server", bracedOdbcValue("Data Source", address.host));
+  append(out, "Port", address.port);
+  out += rest;
   return request;
 }
 

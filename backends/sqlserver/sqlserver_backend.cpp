@@ -4,12 +4,14 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "backends/sqlserver/instance_lookup.h"
 #include "backends/sqlserver/odbc_text.h"
 #include "backends/sqlserver/odbc_translation.h"
 #include "backends/sqlserver/sqlserver_failures.h"
@@ -144,7 +146,8 @@ struct FailureContext {
 
 class SqlServerBackend final : public DatabaseBackend {
  public:
-  explicit SqlServerBackend(OdbcConnectRequest request) : request_(std::move(request)) {
+  // loginTimeoutSeconds: what is left of the Connect Timeout once an instance lookup is done.
+  SqlServerBackend(OdbcConnectRequest request, long loginTimeoutSeconds) : request_(std::move(request)) {
     FailureContext setup{Phase::Setup, "Preparing the ODBC environment", request_};
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
       throw Failure(error::DriverFailure, "Preparing the ODBC environment failed: out of memory", kSource);
@@ -153,7 +156,7 @@ class SqlServerBackend final : public DatabaseBackend {
           SQL_HANDLE_ENV, environment_, setup);
     check(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_), SQL_HANDLE_ENV, environment_, setup);
     check(SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT,
-                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(request_.loginTimeoutSeconds)), 0),
+                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0),
           SQL_HANDLE_DBC, connection_, setup);
     std::u16string text = utf8ToUtf16(request_.connectionString);
     check(SQLDriverConnectW(connection_, nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
@@ -307,7 +310,18 @@ class SqlServerBackend final : public DatabaseBackend {
 }  // namespace
 
 std::unique_ptr<DatabaseBackend> openSqlServerBackend(const ConnectionString& connection) {
-  return std::make_unique<SqlServerBackend>(translateToOdbc(connection, freeTdsDriver()));
+  // The Connect Timeout covers the instance lookup and the login together.
+  const auto started = std::chrono::steady_clock::now();
+  auto lookup = [](const std::string& host, const std::string& instance, long timeoutSeconds) {
+    return lookupInstancePort(host, instance, std::chrono::seconds(timeoutSeconds));
+  };
+  OdbcConnectRequest request = translateToOdbc(connection, freeTdsDriver(), lookup);
+  long loginTimeout = request.loginTimeoutSeconds;
+  if (loginTimeout > 0) {
+    auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    loginTimeout = std::max(1L, loginTimeout - static_cast<long>(spent));
+  }
+  return std::make_unique<SqlServerBackend>(std::move(request), loginTimeout);
 }
 
 }  // namespace vexa

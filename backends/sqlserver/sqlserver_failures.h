@@ -12,4 +12,7 @@ inline constexpr int LoginTimeout = SqlServerFamily + 4;
 inline constexpr int QueryTimeout = SqlServerFamily + 5;
 inline constexpr int ConnectionLost = SqlServerFamily + 6;
 inline constexpr int DriverFailure = SqlServerFamily + 7;  // the ODBC driver manager or driver itself
+inline constexpr int InstanceNotFound = SqlServerFamily + 8;    // the browser does not list the named instance
+inline constexpr int InstanceWithoutTcp = SqlServerFamily + 9;  // the instance takes no TCP/IP connections
+inline constexpr int BadInstanceAnswer = SqlServerFamily + 10;  // the browser's answer cannot be read
 }  // namespace vexa::error

@@ -20,22 +20,35 @@ std::string failureOf(F&& call) {
 
 const std::string kFixed = "Encryption=request;ClientCharset=UTF-8;TDS_Version=7.4;";
 
+// Instance lookups the translation asked for, as "host\\instance timeout"; every instance is on 1544.
+struct LookupLog {
+  std::vector<std::string> asked;
+  InstancePortLookup lookup() {
+    return [this](const std::string& host, const std::string& instance, long timeout) {
+      asked.push_back(host + "\\" + instance + " " + std::to_string(timeout));
+      return std::uint16_t{1544};
+    };
+  }
+};
+
 TEST(OdbcTranslation, TranslatesEachKeyword) {
   struct Row {
     const char* name;
     const char* oleDb;
     std::string odbc;
     long loginTimeout, queryTimeout;
+    std::vector<std::string> lookups = {};
   };
   const Row rows[] = {
       {"host alone gets the default port", "Provider=SQLOLEDB.1;Data Source=db1",
        "DRIVER={D};Server={db1};Port=1433;Language={};" + kFixed, 15, 30},
       {"host,port", "Data Source=db1,1500", "DRIVER={D};Server={db1};Port=1500;Language={};" + kFixed, 15, 30},
-      {"tcp: prefix and instance", "Server=tcp:db1\\K3", "DRIVER={D};Server={db1\\K3};Language={};" + kFixed, 15, 30},
+      {"tcp: prefix and instance", "Server=tcp:db1\\K3;Timeout=4", "DRIVER={D};Server={db1};Port=1544;Language={};" + kFixed,
+       4, 30, {"db1\\K3 4"}},
       {"port wins over instance", "Data Source=db1\\K3,1501", "DRIVER={D};Server={db1};Port=1501;Language={};" + kFixed, 15, 30},
       {"dot is this machine", "Data Source=.", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 15, 30},
       {"(local) with instance", "Data Source=(local)\\SQLEXPRESS",
-       "DRIVER={D};Server={localhost\\SQLEXPRESS};Language={};" + kFixed, 15, 30},
+       "DRIVER={D};Server={localhost};Port=1544;Language={};" + kFixed, 15, 30, {"localhost\\SQLEXPRESS 15"}},
       {"(localhost), no data source", "Data Source=(LocalHost)", "DRIVER={D};Server={localhost};Port=1433;Language={};" + kFixed, 15, 30},
       {"database, user, password braced", "Initial Catalog=AIS2024;User ID=sa;Password='p;a}}ss'''",
        "DRIVER={D};Server={localhost};Port=1433;Database={AIS2024};UID={sa};PWD={p;a}}ss'};Language={};" + kFixed, 15, 30},
@@ -50,8 +63,10 @@ TEST(OdbcTranslation, TranslatesEachKeyword) {
        "DRIVER={D};Server={localhost};Port=1433;Language={};PacketSize=8192;" + kFixed, 15, 30},
   };
   for (const Row& row : rows) {
-    OdbcConnectRequest request = translateToOdbc(ConnectionString::parse(row.oleDb), "D");
+    LookupLog log;
+    OdbcConnectRequest request = translateToOdbc(ConnectionString::parse(row.oleDb), "D", log.lookup());
     EXPECT_EQ(request.connectionString, row.odbc) << row.name;
+    EXPECT_EQ(log.asked, row.lookups) << row.name;
     EXPECT_EQ(request.loginTimeoutSeconds, row.loginTimeout) << row.name;
     EXPECT_EQ(request.queryTimeoutSeconds, row.queryTimeout) << row.name;
   }
@@ -75,13 +90,16 @@ TEST(OdbcTranslation, RefusesWhatFreeTdsCannotDo) {
       {"port zero", "Data Source=db1,0", "30402 Invalid port value '0': expected a whole number from 1 to 65535"},
       {"negative timeout", "Connect Timeout=-1",
        "30402 Invalid Connect Timeout value '-1': expected a whole number from 0 to 65535"},
-      {"password FreeTDS cannot take", "User ID=sa;Password=\"a};b\"",
+      {"password FreeTDS cannot take, before any lookup", "Data Source=db1\\K3;User ID=sa;Password=\"a};b\"",
        "30402 The Password value holds \"};\", which the FreeTDS driver cannot take"},
       {"command timeout text", "Command Timeout=soon",
        "30402 Invalid Command Timeout value 'soon': expected a whole number from 0 to 65535"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(failureOf([&] { translateToOdbc(ConnectionString::parse(row.oleDb), "D"); }), row.failure) << row.name;
+    LookupLog log;
+    EXPECT_EQ(failureOf([&] { translateToOdbc(ConnectionString::parse(row.oleDb), "D", log.lookup()); }), row.failure)
+        << row.name;
+    EXPECT_EQ(log.asked, std::vector<std::string>{}) << row.name;
   }
 }
 

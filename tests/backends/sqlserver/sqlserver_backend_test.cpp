@@ -186,20 +186,6 @@ TEST(SqlServerBackend, SendsTheLoginAsWritten) {
   }
 }
 
-TEST(SqlServerBackend, FindsANamedInstanceThroughUdp1434) {
-  tds::Responder responder(scripted());
-  std::unique_ptr<tds::InstanceResolver> resolver;
-  try {
-    resolver = std::make_unique<tds::InstanceResolver>("K3SERVER", responder.port(), std::chrono::seconds(30));
-  } catch (const std::runtime_error& error) {
-    GTEST_SKIP() << "cannot answer instance lookups: " << error.what();
-  }
-  auto backend = openSqlServerBackend(ConnectionString::parse(
-      "Provider=SQLOLEDB;Data Source=tcp:127.0.0.1\\K3SERVER;User ID=sa;Password=x;Connect Timeout=3"));
-  EXPECT_EQ(backend->execute("SELECT n").values->front(), Variant(-7));
-  EXPECT_EQ(resolver->lookups(), std::vector<std::string>{"K3SERVER"});
-}
-
 // The date test's four statements as a us_english and a 简体中文 server answer them.
 TEST(SqlServerBackend, AnswersTheDateTestLikeTheServerLanguage) {
   const std::string statements[] = {"SELECT CAST(CAST(GETDATE() AS VARCHAR(10)) AS DATETIME) ",

@@ -452,7 +452,11 @@ Answer Responder::answerFor(const std::string& statement, const std::string& lan
 }
 
 InstanceResolver::InstanceResolver(std::string instance, std::uint16_t tcpPort, std::chrono::milliseconds lifetime)
-    : instance_(std::move(instance)), tcpPort_(tcpPort), deadline_(Clock::now() + lifetime) {
+    : InstanceResolver({{std::move(instance), tcpPort}}, LookupBehaviour::AnswerKnown, lifetime) {}
+
+InstanceResolver::InstanceResolver(std::vector<InstanceListing> instances, LookupBehaviour behaviour,
+                                   std::chrono::milliseconds lifetime)
+    : instances_(std::move(instances)), behaviour_(behaviour), deadline_(Clock::now() + lifetime) {
   socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -491,9 +495,17 @@ void InstanceResolver::run() {
       std::lock_guard lock(mutex_);
       lookups_.push_back(name);
     }
-    if (QString::fromStdString(name).compare(QString::fromStdString(instance_), Qt::CaseInsensitive) != 0) continue;
-    std::string text = std::string("ServerName;RESPONDER;InstanceName;") + instance_ +
-                       ";IsClustered;No;Version;15.0.2000.5;tcp;" + std::to_string(tcpPort_) + ";;";
+    if (behaviour_ == LookupBehaviour::Silent) continue;
+    // SVR_RESP: 0x05, the length, then one ";;"-terminated record per instance.
+    std::string text;
+    for (const InstanceListing& listing : instances_) {
+      bool known = QString::fromStdString(name).compare(QString::fromStdString(listing.name), Qt::CaseInsensitive) == 0;
+      if (behaviour_ == LookupBehaviour::AnswerKnown && !known) continue;
+      text += "ServerName;RESPONDER;InstanceName;" + listing.name + ";IsClustered;No;Version;15.0.2000.5;";
+      if (listing.tcpPort) text += "tcp;" + std::to_string(*listing.tcpPort) + ";";
+      text += "np;\\\\RESPONDER\\pipe\\MSSQL$" + listing.name + "\\sql\\query;;";
+    }
+    if (text.empty()) continue;
     std::string answer = {0x05, static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
     answer += text;
     ::sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&peer), size);

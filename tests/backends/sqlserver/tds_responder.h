@@ -102,10 +102,24 @@ class Responder {
   std::thread acceptor_;
 };
 
-// Answers SQL Server Resolution Protocol lookups on UDP 127.0.0.1:1434 for one instance name with
-// the TCP port. Throws std::runtime_error when the port cannot be bound.
+// One instance a browser lists: its name and its TCP port, or nothing when it takes no TCP/IP.
+struct InstanceListing {
+  std::string name;
+  std::optional<std::uint16_t> tcpPort;
+};
+
+enum class LookupBehaviour {
+  AnswerKnown,  // answers a lookup of a listed instance and ignores others, as SQL Server Browser does
+  ListAll,      // answers every lookup with the records of all listed instances
+  Silent,       // receives lookups and never answers
+};
+
+// Answers SQL Server Resolution Protocol lookups (0x04 instance 0x00) on UDP 127.0.0.1:1434.
+// Throws std::runtime_error when the port cannot be bound.
 class InstanceResolver {
  public:
+  InstanceResolver(std::vector<InstanceListing> instances, LookupBehaviour behaviour,
+                   std::chrono::milliseconds lifetime = std::chrono::seconds(60));
   InstanceResolver(std::string instance, std::uint16_t tcpPort,
                    std::chrono::milliseconds lifetime = std::chrono::seconds(60));
   ~InstanceResolver();
@@ -115,8 +129,8 @@ class InstanceResolver {
 
  private:
   void run();
-  std::string instance_;
-  std::uint16_t tcpPort_;
+  std::vector<InstanceListing> instances_;
+  LookupBehaviour behaviour_;
   int socket_ = -1;
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<bool> stopping_{false};
