@@ -14,6 +14,7 @@
 #include "src/platform/object.h"
 #include "src/platform/user_interface.h"
 #include "src/props/mparse.h"
+#include "src/ui/window_hints.h"
 
 namespace vexa {
 namespace {
@@ -127,6 +128,7 @@ frmMain::frmMain(QWidget* parent)
 void frmMain::setVisible(bool visible) {
   if (visible && !loaded_) {
     loaded_ = true;
+    keepOffTaskbar(*this);
     Form_Load();
   }
   QWidget::setVisible(visible);

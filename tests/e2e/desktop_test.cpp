@@ -222,8 +222,14 @@ TEST_F(Desktop, EnglishServerShowsTheFailureAndKeepsTheLaterRows) {
                                   [&](const Rgb& p) { return p.r + p.g + p.b < boxBackground.r + boxBackground.g + boxBackground.b - 200; }))
       << "the message box shows its text";
   x_->pressKey("Return");  // OK
-  auto window = x_->waitForWindow(kTitle, 20s);
-  ASSERT_TRUE(window);
+  std::optional<Window> window;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !window && std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(50ms)) {
+    for (Window candidate : x_->windowsTitled(kTitle)) {
+      if (candidate != *box) window = candidate;
+    }
+  }
+  ASSERT_TRUE(window) << "the window did not appear after the message box";
   std::this_thread::sleep_for(300ms);
   Image shot = x_->capture(*window);
   ASSERT_EQ(shot.width(), 600);

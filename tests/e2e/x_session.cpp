@@ -123,7 +123,12 @@ std::optional<int> Process::waitForExit(std::chrono::milliseconds timeout) {
 
 bool Process::running() { return !waitForExit(std::chrono::milliseconds(0)); }
 
+// Windows come and go while the tests look at them (a message box closes, the program ends):
+// a request about a window that is gone is not an error of the test.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 XClient::XClient(const std::string& display) {
+  XSetErrorHandler(ignoreErrors);
   display_ = XOpenDisplay(display.c_str());
   if (!display_) fail("cannot open display " + display);
 }
@@ -228,8 +233,16 @@ Image XClient::capture(Window window) {
   XSync(display_, False);
   XWindowAttributes attributes;
   XGetWindowAttributes(display_, window, &attributes);
-  XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                           static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  // A window that has just been mapped may still be settling its size; try again briefly.
+  XImage* shot = nullptr;
+  for (int attempt = 0; attempt < 40 && !shot; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      XGetWindowAttributes(display_, window, &attributes);
+    }
+    shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                     static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  }
   if (!shot) fail("XGetImage failed");
   Image image(attributes.width, attributes.height);
   for (int y = 0; y < attributes.height; ++y) {

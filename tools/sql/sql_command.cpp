@@ -1,5 +1,6 @@
 #include "tools/sql/sql_command.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -104,8 +105,8 @@ Variant firstValue(std::string_view statement) {
   return getProperty(field, "Value");
 }
 
-// The description with every secret of the --connect text replaced by "***", in case a
-// component repeats it.
+}  // namespace
+
 std::string withoutSecrets(std::string description, const std::optional<std::string>& connect) {
   if (!connect) return description;
   std::vector<std::pair<std::string, std::string>> entries;
@@ -114,17 +115,24 @@ std::string withoutSecrets(std::string description, const std::optional<std::str
   } catch (const Failure&) {
     return description;
   }
+  auto isWordByte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   for (const auto& [keyword, secret] : entries) {
     if (!isSecretKeyword(keyword) || secret.empty()) continue;
-    for (std::size_t at = description.find(secret); at != std::string::npos;
-         at = description.find(secret, at + 3)) {
-      description.replace(at, secret.size(), "***");
+    std::size_t at = description.find(secret);
+    while (at != std::string::npos) {
+      std::size_t end = at + secret.size();
+      bool wholeAtStart = at == 0 || !isWordByte(description[at - 1]) || !isWordByte(secret.front());
+      bool wholeAtEnd = end == description.size() || !isWordByte(description[end]) || !isWordByte(secret.back());
+      if (wholeAtStart && wholeAtEnd) {
+        description.replace(at, secret.size(), "***");
+        at = description.find(secret, at + 3);
+      } else {
+        at = description.find(secret, at + 1);
+      }
     }
   }
   return description;
 }
-
-}  // namespace
 
 std::optional<Request> parseArguments(std::span<const std::string_view> arguments) {
   Request request;

@@ -46,6 +46,11 @@ std::string escaped(std::string_view text);
 // The output line for a value, without its line end.
 std::string outputLine(const Variant& value);
 
+// The description with every secret of the --connect text replaced by "***", in case a
+// component repeats it. Only whole occurrences count (not inside a longer word), so a short
+// password such as "x" does not garble "expired".
+std::string withoutSecrets(std::string description, const std::optional<std::string>& connect);
+
 // Runs the tool: components must be registered. Returns the exit status.
 int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
 

@@ -62,3 +62,24 @@ TEST(SqlArguments, AcceptsStatementAndConnectOnly) {
 
 }  // namespace
 }  // namespace vexa::sql_tool
+
+TEST(SqlSecrets, MasksWholeOccurrencesOfThePasswordOnly) {
+  struct Row {
+    const char* connect;
+    const char* description;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"Provider=SQLOLEDB;Password=s3cret", "Login failed: s3cret was refused", "Login failed: *** was refused"},
+      {"Provider=SQLOLEDB;PWD='s3cret'", "'s3cret'", "'***'"},
+      {"Provider=SQLOLEDB;Password=x", "Login timeout expired", "Login timeout expired"},
+      {"Provider=SQLOLEDB;Password=x", "password x rejected", "password *** rejected"},
+      {"Provider=SQLOLEDB;Password=a b", "a b;a b", "***;***"},
+      {"Provider=SQLOLEDB;User ID=sa", "sa is not allowed", "sa is not allowed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.connect);
+    EXPECT_EQ(vexa::sql_tool::withoutSecrets(row.description, std::string(row.connect)), row.expected);
+  }
+  EXPECT_EQ(vexa::sql_tool::withoutSecrets("s3cret", std::nullopt), "s3cret");
+}
