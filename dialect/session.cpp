@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dialect/date_functions.h"
 #include "dialect/datetime_value.h"
@@ -94,11 +98,68 @@ struct Translation {
   SqlType type;
 };
 
+// The columns of the statement's table, looked up one name at a time. For a table, SQLite's
+// schema answers directly (no statement to prepare, which is most of the cost of a short
+// query); a view, and the names SQLite would take for the rowid, are read from
+// pragma_table_info, which lists the declared columns only.
+class TableColumns {
+ public:
+  // Fails with 208 when there is no table or view of that name.
+  TableColumns(sqlite3* database, std::string table) : database_(database), table_(std::move(table)) {
+    isTable_ = sqlite3_table_column_metadata(database_, nullptr, table_.c_str(), nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!isTable_ && listed().empty()) throw invalidObject(table_);
+  }
+
+  std::optional<Column> find(const std::string& name) {
+    if (isTable_ && !namesTheRowid(name)) {
+      const char* declared = nullptr;
+      if (sqlite3_table_column_metadata(database_, nullptr, table_.c_str(), name.c_str(), &declared,
+                                        nullptr, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return std::nullopt;
+      }
+      return Column{name, typeOfDeclaration(declared ? declared : "")};
+    }
+    for (const Column& column : listed()) {
+      if (sameName(column.name, name)) return column;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static bool namesTheRowid(std::string_view name) {
+    return sameName(name, "rowid") || sameName(name, "oid") || sameName(name, "_rowid_");
+  }
+
+  const std::vector<Column>& listed() {
+    if (listedRead_) return listed_;
+    Statement info = prepare(database_, "SELECT name, type FROM pragma_table_info(?1)",
+                             "reading the columns of a table");
+    sqlite3_bind_text(info.handle, 1, table_.c_str(), static_cast<int>(table_.size()),
+                      SQLITE_TRANSIENT);
+    int code;
+    while ((code = sqlite3_step(info.handle)) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 0));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 1));
+      listed_.push_back({name ? name : "", typeOfDeclaration(type ? type : "")});
+    }
+    if (code != SQLITE_DONE) raiseSqliteError(database_, code, "reading the columns of a table");
+    listedRead_ = true;
+    return listed_;
+  }
+
+  sqlite3* database_;
+  std::string table_;
+  bool isTable_ = false;
+  bool listedRead_ = false;
+  std::vector<Column> listed_;
+};
+
 // Turns a typed expression into SQLite SQL over the date functions; GETDATE() becomes the
 // parameter ?1, bound once per statement.
 class Translator {
  public:
-  Translator(const Language& language, const std::vector<Column>* columns)
+  Translator(const Language& language, TableColumns* columns)
       : language_(language), columns_(columns) {}
 
   bool usesGetDate() const { return usesGetDate_; }
@@ -131,21 +192,17 @@ class Translator {
 
  private:
   Translation column(const std::string& name) {
-    if (columns_) {
-      for (const Column& column : *columns_) {
-        if (!sameName(column.name, name)) continue;
-        std::string sql = quotedName(column.name);
-        switch (column.type.kind) {
-          case SqlType::DateTime:
-            return {"tsql_stored_datetime(" + sql + ")", column.type};
-          case SqlType::Int:
-            return {"tsql_int(" + sql + ")", column.type};
-          default:
-            return {sql, column.type};
-        }
-      }
+    std::optional<Column> column = columns_ ? columns_->find(name) : std::nullopt;
+    if (!column) throw invalidColumn(name);
+    std::string sql = quotedName(column->name);
+    switch (column->type.kind) {
+      case SqlType::DateTime:
+        return {"tsql_stored_datetime(" + sql + ")", column->type};
+      case SqlType::Int:
+        return {"tsql_int(" + sql + ")", column->type};
+      default:
+        return {sql, column->type};
     }
-    throw invalidColumn(name);
   }
 
   Translation cast(const Expression& expression) {
@@ -186,7 +243,7 @@ class Translator {
   }
 
   const Language& language_;
-  const std::vector<Column>* columns_;
+  TableColumns* columns_;
   bool usesGetDate_ = false;
 };
 
@@ -238,23 +295,10 @@ Session::Session(sqlite3* database, std::string_view language)
 SelectResult Session::execute(std::string_view text) {
   SelectStatement statement = parseStatement(text);
 
-  std::vector<Column> columns;
-  if (statement.table) {
-    Statement info = prepare(database_, "SELECT name, type FROM pragma_table_info(?1)",
-                             "reading the columns of a table");
-    sqlite3_bind_text(info.handle, 1, statement.table->c_str(),
-                      static_cast<int>(statement.table->size()), SQLITE_TRANSIENT);
-    int code;
-    while ((code = sqlite3_step(info.handle)) == SQLITE_ROW) {
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 0));
-      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.handle, 1));
-      columns.push_back({name ? name : "", typeOfDeclaration(type ? type : "")});
-    }
-    if (code != SQLITE_DONE) raiseSqliteError(database_, code, "reading the columns of a table");
-    if (columns.empty()) throw invalidObject(*statement.table);
-  }
+  std::optional<TableColumns> columns;
+  if (statement.table) columns.emplace(database_, *statement.table);
 
-  Translator translator(*language_, statement.table ? &columns : nullptr);
+  Translator translator(*language_, columns ? &*columns : nullptr);
   Translation select = translator.translate(statement.expression);
   std::string sql = "SELECT " + select.sql;
   if (statement.table) sql += " FROM " + quotedName(*statement.table);

@@ -1,21 +1,115 @@
 #include "components/store/share_props.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "components/store/process_information.h"
 #include "components/store/shared_property_store.h"
+#include "components/store/store_location.h"
+#include "src/platform/failure.h"
 #include "src/platform/object.h"
 
 namespace vexa {
 namespace {
 
+// One open store shared by every ShareProps instance of a process: opening the file, setting
+// it up and removing the entries of ended processes happen once per process, not on every
+// instance (the connection does this on each press of the button).
+struct SharedStore {
+  SharedStore(SharedPropertyStore opened, std::shared_ptr<ProcessInformation> source, const struct stat& file)
+      : store(std::move(opened)), owner(getpid()), processes(std::move(source)), device(file.st_dev),
+        inode(file.st_ino) {}
+
+  std::mutex mutex;  // the store's statements are not safe to use from two threads at once
+  SharedPropertyStore store;
+  pid_t owner = 0;
+  std::shared_ptr<ProcessInformation> processes;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class SharedStores {
+ public:
+  // The open store for the current user's file, opened when this process has none for it yet,
+  // when the file was replaced, or when another process-information source is installed.
+  std::shared_ptr<SharedStore> get() {
+    const std::string path = storePath();
+    prepareStoreFile(path);
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) raiseSystemError("Examining the file " + path, errno, "PropsMgr.ShareProps");
+    std::shared_ptr<ProcessInformation> processes = processInformation();
+    std::lock_guard lock(mutex_);
+    forgetInherited();
+    auto it = stores_.find(path);
+    if (it != stores_.end()) {
+      const SharedStore& shared = *it->second;
+      if (shared.processes == processes && shared.device == info.st_dev && shared.inode == info.st_ino) {
+        return it->second;
+      }
+      stores_.erase(it);
+    }
+    // Files of other runtime folders that are gone no longer need a connection.
+    std::erase_if(stores_, [](const auto& item) {
+      struct stat other {};
+      return lstat(item.first.c_str(), &other) != 0 || other.st_ino != item.second->inode;
+    });
+    auto shared = std::make_shared<SharedStore>(SharedPropertyStore::openFile(path, processes), processes, info);
+    stores_.emplace(path, shared);
+    return shared;
+  }
+
+  ~SharedStores() {
+    std::lock_guard lock(mutex_);
+    forgetInherited();
+  }
+
+ private:
+  // A forked child must neither use nor close the connections of its parent (SQLite would
+  // release the parent's locks): they are set aside, still referenced, and never closed.
+  void forgetInherited() {
+    const pid_t self = getpid();
+    if (self == checkedPid_) return;
+    checkedPid_ = self;
+    static auto* inherited = new std::vector<std::shared_ptr<SharedStore>>();
+    std::erase_if(stores_, [&](const auto& item) {
+      if (item.second->owner == self) return false;
+      inherited->push_back(item.second);
+      return true;
+    });
+  }
+
+  std::mutex mutex_;
+  pid_t checkedPid_ = 0;
+  std::map<std::string, std::shared_ptr<SharedStore>> stores_;
+};
+
+std::shared_ptr<SharedStore> sharedStore() {
+  static SharedStores stores;
+  return stores.get();
+}
+
 class ShareProps final : public Object {
  public:
-  ShareProps() : store_(SharedPropertyStore::open()) {
+  ShareProps() : shared_(sharedStore()) {
     addMember("GetProperty", [this](Arguments& a) {
       a.require("GetProperty", 2);
-      return store_.get(a.at(0).toInt32(), a.at(1).toText());
+      SharedStore& shared = current();
+      std::lock_guard lock(shared.mutex);
+      return shared.store.get(a.at(0).toInt32(), a.at(1).toText());
     });
     addMember("addproperty", [this](Arguments& a) {
       a.require("addproperty", 3);
-      store_.add(a.at(0).toInt32(), a.at(1).toText(), a.at(2));
+      SharedStore& shared = current();
+      std::lock_guard lock(shared.mutex);
+      shared.store.add(a.at(0).toInt32(), a.at(1).toText(), a.at(2));
       return Variant();
     });
   }
@@ -23,7 +117,13 @@ class ShareProps final : public Object {
   std::string_view className() const override { return "PropsMgr.ShareProps"; }
 
  private:
-  SharedPropertyStore store_;
+  // An instance carried into a forked child uses the child's own connection.
+  SharedStore& current() {
+    if (shared_->owner != getpid()) shared_ = sharedStore();
+    return *shared_;
+  }
+
+  std::shared_ptr<SharedStore> shared_;
 };
 
 }  // namespace
