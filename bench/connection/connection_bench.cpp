@@ -1,10 +1,10 @@
 // One press of the button against the demo database: a fresh VexaConnection.AppConnection and
 // the four statements of the date test, each read through Fields(0).Value, beside the same work
 // done with plain SQLite calls on the same file, opened the same way with the same pragmas.
-// Prints the time per press of each and the ratio (target: at most 2).
+// Both run alternately, several times; prints the medians as a row of the benchmark table
+// (target: at most 2×). Ours finds its login context in the real shared property store.
 //
-// "ours" finds its login context in the real shared property store; "ours, store in memory"
-// puts a map behind the store's class name, to show the connection's own cost.
+//   connection_bench [RUNS] [PRESSES PER RUN]
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "components/connection/app_connection.h"
 #include "components/store/share_props.h"
@@ -24,6 +24,7 @@
 #include "src/platform/object.h"
 #include "src/platform/process.h"
 #include "src/platform/user_paths.h"
+#include "bench/bench_table.h"
 
 namespace {
 
@@ -78,32 +79,21 @@ std::size_t pressWithSqlite(const std::string& path) {
   return characters;
 }
 
-// Best time per call of five rounds, in microseconds.
+// Time per call of `calls` calls, in microseconds.
 double microsecondsPerCall(const std::function<std::size_t()>& work, int calls) {
-  double best = 1e300;
   std::size_t sink = 0;
-  for (int round = 0; round < 5; ++round) {
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < calls; ++i) sink += work();
-    std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
-    best = std::min(best, elapsed.count() / calls);
-  }
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < calls; ++i) sink += work();
+  std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
   if (sink == 0) std::fprintf(stderr, "no work done\n");
-  return best;
+  return elapsed.count() / calls;
 }
-
-// A store double: a map behind the store's class name.
-class MapStore : public Object {
- public:
-  explicit MapStore(std::map<std::string, Variant>* table) {
-    addMember("GetProperty", [table](Arguments& a) { return table->at(a.at(1).toText()); });
-  }
-  std::string_view className() const override { return "PropsMgr.ShareProps"; }
-};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+  const int calls = argc > 2 ? std::atoi(argv[2]) : 200;
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("vexa-connection-bench-" + std::to_string(currentProcessId()));
   std::filesystem::create_directories(folder / "runtime");
@@ -124,17 +114,16 @@ int main() {
          {Argument::byReference(processId), Argument::byValue("PropsString"), Argument::byValue(propsString)});
     pressWithConnection();  // creates the demo database
 
-    const int calls = 300;
-    double ours = microsecondsPerCall(pressWithConnection, calls);
-    double plain = microsecondsPerCall([&] { return pressWithSqlite(path); }, calls);
-    std::map<std::string, Variant> table{{"PropsString", propsString}};
-    ClassRegistry::instance().add("PropsMgr.ShareProps", [&] { return std::make_shared<MapStore>(&table); });
-    double oursInMemory = microsecondsPerCall(pressWithConnection, calls);
-
-    std::printf("one press (fresh connection, four statements), best of 5 x %d\n", calls);
-    std::printf("  %-32s %9.1f us\n", "plain SQLite", plain);
-    std::printf("  %-32s %9.1f us   ratio %.2f\n", "ours", ours, ours / plain);
-    std::printf("  %-32s %9.1f us   ratio %.2f\n", "ours, store in memory", oursInMemory, oursInMemory / plain);
+    pressWithSqlite(path);
+    std::vector<double> ours, plain;
+    for (int run = 0; run < runs; ++run) {
+      ours.push_back(microsecondsPerCall(pressWithConnection, calls));
+      plain.push_back(microsecondsPerCall([&] { return pressWithSqlite(path); }, calls));
+    }
+    const double oursMedian = bench::median(ours), plainMedian = bench::median(plain);
+    bench::printRow("one button press: fresh connection and the four statements (embedded)",
+                    bench::quantity(oursMedian, "µs"), bench::quantity(plainMedian, "µs") + " (plain SQLite)",
+                    bench::times(oursMedian / plainMedian), "≤ 2×", bench::met(oursMedian <= 2 * plainMedian));
   } catch (const Failure& failure) {
     std::fprintf(stderr, "error %d: %s\n", failure.number(), failure.description().c_str());
     std::filesystem::remove_all(folder);
