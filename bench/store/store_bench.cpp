@@ -1,12 +1,19 @@
 // Publishing the nine context properties and reading them back: through the store, and with
 // plain SQLite calls on the same file, with the same pragmas, statements and transaction pattern.
+// First in one process, then in eight processes at once, each publishing and reading its own
+// context. Ours and the baseline run alternately; prints the medians as rows of the benchmark
+// table.
+//
+//   store_bench [ROUNDS] [RUNS]
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "components/store/process_information.h"
 #include "components/store/shared_property_store.h"
 #include "src/platform/variant.h"
+#include "bench/bench_table.h"
 
 namespace {
 
@@ -54,7 +62,7 @@ void check(int rc, int expected = SQLITE_OK) {
   }
 }
 
-double plainSqlite(const std::string& path, int rounds) {
+double plainSqlite(const std::string& path, int rounds, std::int64_t pid = 1) {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr));
   sqlite3_busy_timeout(db, 5000);
@@ -74,7 +82,6 @@ double plainSqlite(const std::string& path, int rounds) {
                            " WHERE boot_id = ?1 AND pid = ?2 AND start_time = ?3 AND name = ?4",
                            -1, &read, nullptr));
   const std::string boot = "baseline-boot";
-  const std::int64_t pid = 1;
   const std::int64_t startTime = 1;
   auto start = Clock::now();
   for (int r = 0; r < rounds; ++r) {
@@ -117,28 +124,82 @@ double plainSqlite(const std::string& path, int rounds) {
   return perRound;
 }
 
+
+constexpr int processCount = 8;
+
+// Runs work in processCount children released at once; returns the wall time from their
+// release until the last one ended, in seconds.
+template <class Work>
+double inProcesses(Work&& work) {
+  int gate[2];
+  if (pipe(gate) != 0) std::abort();
+  std::vector<pid_t> children;
+  for (int i = 0; i < processCount; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      close(gate[1]);
+      char byte;
+      if (read(gate[0], &byte, 1) != 0) _exit(3);  // waits until the parent closes the gate
+      work();
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  usleep(20000);  // lets every child reach the gate
+  auto start = Clock::now();
+  close(gate[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "a publishing process failed (status %d)\n", status);
+      std::exit(1);
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
   char folder[] = "/tmp/vexa-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   setenv("XDG_RUNTIME_DIR", folder, 1);
-  double ours = 1e300, baseline = 1e300;
+  std::vector<double> ours, baseline, oursShared, baselineShared;
   {
     auto store = vexa::SharedPropertyStore::open();
     const std::string path = store.path();
     throughStore(store, rounds / 10 + 1);  // warm up both
     plainSqlite(path, rounds / 10 + 1);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      ours = std::min(ours, throughStore(store, rounds));
-      baseline = std::min(baseline, plainSqlite(path, rounds));
+    for (int run = 0; run < runs; ++run) {
+      ours.push_back(throughStore(store, rounds));
+      baseline.push_back(plainSqlite(path, rounds));
     }
+    // Each child opens its own store, as a separate program would.
+    const int sharedRounds = std::max(1, rounds / 4);
+    for (int run = 0; run < runs; ++run) {
+      oursShared.push_back(inProcesses([&] {
+        auto own = vexa::SharedPropertyStore::open();
+        throughStore(own, sharedRounds);
+      }));
+      baselineShared.push_back(inProcesses([&] { plainSqlite(path, sharedRounds, getpid()); }));
+    }
+    // The children's contexts went with them; opening removes their entries.
+    vexa::SharedPropertyStore::open();
+    const double o = vexa::bench::median(ours), b = vexa::bench::median(baseline);
+    vexa::bench::printRow("shared store: publish 9 properties and read them back (one process)",
+                          vexa::bench::quantity(o, "µs"), vexa::bench::quantity(b, "µs") + " (plain SQLite, same file)",
+                          vexa::bench::times(o / b), "≤ 2×", vexa::bench::met(o <= 2 * b));
+    const double contexts = static_cast<double>(processCount) * sharedRounds;
+    const double os = contexts / vexa::bench::median(oursShared);
+    const double bs = contexts / vexa::bench::median(baselineShared);
+    vexa::bench::printRow("shared store: 8 processes publishing and reading at once (throughput)",
+                          vexa::bench::quantity(os, "contexts/s", 0), vexa::bench::quantity(bs, "contexts/s", 0) + " (plain SQLite)",
+                          vexa::bench::times(bs / os), "≤ 2× (time)", vexa::bench::met(bs <= 2 * os));
   }
-  std::printf("publish 9 + read 9, per round (best of 3 x %d rounds)\n", rounds);
-  std::printf("  %-28s %10.1f us\n", "SharedPropertyStore", ours);
-  std::printf("  %-28s %10.1f us\n", "plain SQLite, same file", baseline);
-  std::printf("  %-28s %10.2fx (target <= 2x)\n", "ratio", ours / baseline);
   std::filesystem::remove_all(folder);
   return 0;
 }
