@@ -1,13 +1,19 @@
-// Parses property strings of 1 MB and 10 MB made of ~100-byte entries with distinct keys and
-// prints the time beside a byte loop counting ";" over the same text, and the 10 MB / 1 MB ratio.
+// Parses property strings of 1 MB and 10 MB made of ~100-byte entries with distinct keys, beside
+// a plain scan counting ";" over the same text, alternately; prints the medians and how the time
+// grows from 1 MB to 10 MB as rows of the benchmark table.
+//
+//   props_bench [RUNS]
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
 
 #include "src/props/mparse.h"
+#include "bench/bench_table.h"
+#include <vector>
 
 namespace {
 
@@ -52,47 +58,49 @@ std::size_t countSemicolons(std::string_view text) {
 
 volatile std::size_t sink;
 
-// Best of `rounds` runs, in seconds of thread CPU time.
-template <class Work>
-double bestSeconds(int rounds, Work&& work) {
-  double best = 1e9;
-  for (int round = 0; round < rounds; ++round) {
-    const double start = threadSeconds();
-    work();
-    best = std::min(best, threadSeconds() - start);
-  }
-  return best;
+double secondsOf(auto&& work) {
+  const double start = threadSeconds();
+  work();
+  return threadSeconds() - start;
 }
 
 struct Measure {
   double parseSeconds;
-  double loopSeconds;
+  double scanSeconds;
 };
 
-Measure measure(std::size_t bytes, int rounds) {
+// Medians of `runs` alternating runs of the parser and the scan.
+Measure measure(std::size_t bytes, int runs) {
   const std::string text = makePropsString(bytes);
-  Measure result{};
-  result.parseSeconds = bestSeconds(rounds, [&] {
-    vexa::MParse::ParsePropsString(text);
-    sink = vexa::MParse::currentPropsTable()->size();
-  });
-  result.loopSeconds = bestSeconds(rounds, [&] { sink = countSemicolons(text); });
-  const double megabytes = static_cast<double>(text.size()) / 1e6;
-  std::printf("%5.1f MB  parse %8.3f ms %8.0f MB/s   ';' loop %8.3f ms %8.0f MB/s   parse/loop %5.2fx"
-              "  (%zu entries)\n",
-              megabytes, result.parseSeconds * 1e3, megabytes / result.parseSeconds,
-              result.loopSeconds * 1e3, megabytes / result.loopSeconds,
-              result.parseSeconds / result.loopSeconds,
-              vexa::MParse::currentPropsTable()->size());
+  std::vector<double> parse, scan;
+  for (int run = 0; run < runs; ++run) {
+    parse.push_back(secondsOf([&] {
+      vexa::MParse::ParsePropsString(text);
+      sink = vexa::MParse::currentPropsTable()->size();
+    }));
+    scan.push_back(secondsOf([&] { sink = countSemicolons(text); }));
+  }
+  const Measure result{vexa::bench::median(parse), vexa::bench::median(scan)};
+  const double ratio = result.parseSeconds / result.scanSeconds;
+  vexa::bench::printRow("property-string parser, " + std::to_string(bytes / 1'000'000) + " MB",
+                        vexa::bench::quantity(result.parseSeconds * 1e3, "ms", 2),
+                        vexa::bench::quantity(result.scanSeconds * 1e3, "ms", 2) + " (plain scan for \";\")",
+                        vexa::bench::times(ratio), "≤ 3×", vexa::bench::met(ratio <= 3));
   return result;
 }
 
 }  // namespace
 
-int main() {
-  const Measure small = measure(1'000'000, 30);
-  const Measure large = measure(10'000'000, 15);
-  std::printf("time 10 MB / 1 MB: parse %.2fx (target <= 12x), ';' loop %.2fx\n",
-              large.parseSeconds / small.parseSeconds, large.loopSeconds / small.loopSeconds);
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+  const Measure small = measure(1'000'000, runs * 2);
+  const Measure large = measure(10'000'000, runs);
+  const double parseGrowth = large.parseSeconds / small.parseSeconds;
+  const double scanGrowth = large.scanSeconds / small.scanSeconds;
+  // Linear: ten times the text takes about ten times as long; 12× allows for the larger text
+  // falling out of the caches, which the plain scan shows too.
+  vexa::bench::printRow("property-string parser, time at 10 MB / time at 1 MB", vexa::bench::times(parseGrowth),
+                        vexa::bench::times(scanGrowth) + " (plain scan)", vexa::bench::times(parseGrowth / scanGrowth),
+                        "linear (≤ 12×)", vexa::bench::met(parseGrowth <= 12));
   return 0;
 }
