@@ -2,6 +2,11 @@
 // program showing the same widgets, both on Qt's offscreen platform, run alternately; prints the
 // medians as rows of the benchmark table.
 //
+// The shared property store lives in $XDG_RUNTIME_DIR, which a login session mounts on tmpfs
+// (/run/user/<uid>); the runs put it on /dev/shm likewise. The store also syncs its file when it
+// clears ended processes' entries from its log, which costs milliseconds on a disk: a second row
+// measures the tool with its runtime folder on the disk, as with the /tmp fallback.
+//
 //   startup_bench TOOL BARE [RUNS]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_table.h"
+
 namespace {
 
 struct Sample {
@@ -22,14 +29,14 @@ struct Sample {
   double peakMegabytes = 0;
 };
 
-Sample runOnce(const std::string& program, const std::string& home) {
+Sample runOnce(const std::string& program, const std::string& home, const std::string& runtime) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     std::string shot = home + "/shot.png";
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("VEXA_SCREENSHOT", shot.c_str(), 1);
@@ -62,27 +69,44 @@ int main(int argc, char** argv) {
   }
   int runs = argc > 3 ? std::atoi(argv[3]) : 9;
   namespace fs = std::filesystem;
-  fs::path home = fs::temp_directory_path() / ("vexa-startup-bench-" + std::to_string(::getpid()));
+  const std::string name = "vexa-startup-bench-" + std::to_string(::getpid());
+  fs::path home = fs::temp_directory_path() / name;
   for (const char* sub : {"run", "data", "config"}) fs::create_directories(home / sub);
   fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::path memoryRuntime = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / name : home / "run";
+  fs::create_directories(memoryRuntime);
+  fs::permissions(memoryRuntime, fs::perms::owner_all, fs::perm_options::replace);
 
-  runOnce(argv[1], home.string());  // warm-up: creates the demo database and fills caches
-  runOnce(argv[2], home.string());
-  std::vector<double> oursTime, bareTime, oursMemory, bareMemory;
+  // warm-up: creates the demo database and both stores, and fills caches
+  runOnce(argv[1], home.string(), memoryRuntime.string());
+  runOnce(argv[1], home.string(), (home / "run").string());
+  runOnce(argv[2], home.string(), memoryRuntime.string());
+  std::vector<double> oursTime, oursDiskTime, bareTime, oursMemory, bareMemory;
   for (int i = 0; i < runs; ++i) {
-    Sample ours = runOnce(argv[1], home.string());
-    Sample bare = runOnce(argv[2], home.string());
+    Sample ours = runOnce(argv[1], home.string(), memoryRuntime.string());
+    Sample bare = runOnce(argv[2], home.string(), memoryRuntime.string());
+    Sample oursDisk = runOnce(argv[1], home.string(), (home / "run").string());
     oursTime.push_back(ours.milliseconds);
+    oursDiskTime.push_back(oursDisk.milliseconds);
     bareTime.push_back(bare.milliseconds);
     oursMemory.push_back(ours.peakMegabytes);
     bareMemory.push_back(bare.peakMegabytes);
   }
   fs::remove_all(home);
-  double t1 = median(oursTime), t0 = median(bareTime);
+  fs::remove_all(memoryRuntime);
+  double t1 = median(oursTime), t0 = median(bareTime), td = median(oursDiskTime);
   double m1 = median(oursMemory), m0 = median(bareMemory);
-  std::printf("| start-up to a filled window (offscreen) | %.1f ms | %.1f ms (bare Qt window) | %.2f× | ≤ 1.25× |\n",
-              t1, t0, t1 / t0);
-  std::printf("| peak memory of the program | %.1f MB | %.1f MB (bare Qt window) | +%.1f MB | ≤ +10 MB |\n", m1,
-              m0, m1 - m0);
+  namespace table = vexa::bench;
+  table::printRow("start-up to a filled window (demo account, offscreen)", table::quantity(t1, "ms"),
+                  table::quantity(t0, "ms") + " (bare Qt window)", table::times(t1 / t0), "≤ 1.25×",
+                  table::met(t1 <= 1.25 * t0));
+  table::printRow("start-up to a filled window, runtime folder on disk instead of tmpfs",
+                  table::quantity(td, "ms"), table::quantity(t0, "ms") + " (bare Qt window)",
+                  table::times(td / t0), "≤ 1.25×", table::met(td <= 1.25 * t0));
+  char difference[32];
+  std::snprintf(difference, sizeof difference, "%+.1f MB", m1 - m0);
+  table::printRow("peak memory of the program", table::quantity(m1, "MB"),
+                  table::quantity(m0, "MB") + " (bare Qt window)", difference, "≤ +10 MB",
+                  table::met(m1 - m0 <= 10));
   return 0;
 }
