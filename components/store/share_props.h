@@ -8,7 +8,9 @@
 
 namespace vexa {
 
-// A new store instance on the current user's store.
+// A new store instance on the current user's store. Instances of one process share one open
+// store: the first opens it (and so removes the entries of ended processes); later ones reuse it
+// while the file and the process-information source stay the same. A forked child opens its own.
 ObjectRef createShareProps();
 
 }  // namespace vexa
