@@ -1,22 +1,36 @@
 #include "components/store/process_information.h"
 
-#include <charconv>
-#include <fstream>
-#include <iterator>
-#include <mutex>
-
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <mutex>
 
 #include "src/platform/failure.h"
 
 namespace vexa {
 namespace {
 
+// The whole of a small file, or ok = false. Read with plain system calls: a process that ends
+// between our open and read makes read() fail (ESRCH), which an ifstream would turn into an
+// exception instead of "no such process".
 std::string readSmallFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  if (!ok) return {};
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  ok = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[1024];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  int code = errno;
+  close(fd);
+  if (got < 0) {
+    errno = code;
+    return {};
+  }
+  ok = true;
+  return text;
 }
 
 class SystemProcessInformation final : public ProcessInformation {

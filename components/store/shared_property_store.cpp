@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* source = "PropsMgr.ShareProps";
 // The layout of the file; kept in PRAGMA user_version.
 constexpr int formatVersion = 1;
-constexpr int busyTimeoutMilliseconds = 5000;
+std::atomic<int> busyTimeoutMilliseconds{5000};
 // How many process instances one open examines for having ended.
 constexpr int cleanupBound = 256;
 
@@ -252,6 +253,8 @@ struct SharedPropertyStore::Impl {
   void configure() {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    // Reading the schema first makes a damaged, foreign or locked file fail here, naming it.
+    execute("SELECT count(*) FROM sqlite_schema", "Opening the store " + path);
     {
       Statement s(db, "PRAGMA journal_mode=WAL");
       std::string mode = s.step("Switching the store to WAL") ? s.text(0) : std::string();
@@ -424,6 +427,10 @@ SharedPropertyStore::SharedPropertyStore(std::unique_ptr<Impl> impl) : impl_(std
 SharedPropertyStore::SharedPropertyStore(SharedPropertyStore&&) noexcept = default;
 SharedPropertyStore& SharedPropertyStore::operator=(SharedPropertyStore&&) noexcept = default;
 SharedPropertyStore::~SharedPropertyStore() = default;
+
+std::chrono::milliseconds SharedPropertyStore::setBusyTimeout(std::chrono::milliseconds timeout) {
+  return std::chrono::milliseconds(busyTimeoutMilliseconds.exchange(static_cast<int>(timeout.count())));
+}
 
 SharedPropertyStore SharedPropertyStore::open(std::shared_ptr<ProcessInformation> processes) {
   return openFile(storePath(), std::move(processes));

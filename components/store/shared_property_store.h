@@ -11,6 +11,7 @@
 // is opened. Object references come back as the same live object in the process image that
 // stored them, and as an object restored from its saved state everywhere else.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class SharedPropertyStore {
   // Opens the store in a given file; the file is created and checked as in open().
   static SharedPropertyStore openFile(const std::string& path,
                                       std::shared_ptr<ProcessInformation> processes = nullptr);
+
+  // How long a store opened afterwards waits for another process's lock before it fails
+  // (5 s unless changed; tests shorten it). Returns the previous setting.
+  static std::chrono::milliseconds setBusyTimeout(std::chrono::milliseconds timeout);
 
   SharedPropertyStore(SharedPropertyStore&&) noexcept;
   SharedPropertyStore& operator=(SharedPropertyStore&&) noexcept;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "components/store/process_information.h"
 
@@ -33,6 +37,24 @@ TEST(ProcessInformation, systemSourceKnowsLiveProcessesOnly) {
   EXPECT_FALSE(source->startTime(0).has_value());
   EXPECT_FALSE(source->startTime(-5).has_value());
   EXPECT_FALSE(source->startTime(0x7ffffff0).has_value());
+}
+
+// A process reaped between the open and the read of its /proc entry is simply gone; the
+// stream-based reading once threw "basic_filebuf::underflow error reading the file" here.
+TEST(ProcessInformation, processEndingDuringTheLookupIsNotRunning) {
+  auto source = systemProcessInformation();
+  for (int round = 0; round < 200; ++round) {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    std::atomic<bool> reaped{false};
+    std::thread looker([&] {
+      while (!reaped) EXPECT_NO_THROW(source->startTime(child));
+    });
+    waitpid(child, nullptr, 0);
+    reaped = true;
+    looker.join();
+    EXPECT_FALSE(source->startTime(child).has_value());
+  }
 }
 
 }  // namespace
