@@ -5,6 +5,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "components/login/account_catalogue.h"
@@ -161,7 +163,8 @@ ObjectRef restoreLogin(std::string_view state) {
   auto integer = [&](const char* key) {
     QJsonValue v = o.value(key);
     double d = v.toDouble(0.5);
-    if (!v.isDouble() || d != static_cast<double>(static_cast<std::int32_t>(d))) {
+    // Range first: converting a double outside int's range is undefined.
+    if (!v.isDouble() || !(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) {
       badState(std::string("it lacks ") + key);
     }
     return static_cast<std::int32_t>(d);
