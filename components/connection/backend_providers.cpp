@@ -10,6 +10,7 @@
 #endif
 #if VEXA_HAVE_SQLSERVER_BACKEND
 #include "backends/sqlserver/sqlserver_backend.h"
+#include "src/platform/ascii.h"
 #endif
 
 namespace vexa {
@@ -30,18 +31,12 @@ constexpr std::array kProviders{
     Provider{"MSOLEDBSQL*", BackendKind::SqlServer},
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool matches(std::string_view pattern, std::string_view name) {
   if (!pattern.empty() && pattern.back() == '*') {
     pattern.remove_suffix(1);
-    return name.size() >= pattern.size() && sameName(name.substr(0, pattern.size()), pattern);
+    return name.size() >= pattern.size() && equalsIgnoringAsciiCase(name.substr(0, pattern.size()), pattern);
   }
-  return sameName(pattern, name);
+  return equalsIgnoringAsciiCase(pattern, name);
 }
 
 std::string knownProviders() {

@@ -4,15 +4,10 @@
 #include <cctype>
 
 #include "src/platform/failure.h"
+#include "src/platform/ascii.h"
 
 namespace vexa {
 namespace {
-
-bool sameKeyword(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -93,15 +88,15 @@ std::vector<Entry> scan(std::string_view text) {
 bool isSecretKeyword(std::string_view keyword) {
   // "Password", "PWD", and provider keywords that end in a password ("Jet OLEDB:Database Password").
   constexpr std::string_view kPassword = "password";
-  return sameKeyword(keyword, "PWD") ||
+  return equalsIgnoringAsciiCase(keyword, "PWD") ||
          (keyword.size() >= kPassword.size() &&
-          sameKeyword(keyword.substr(keyword.size() - kPassword.size()), kPassword));
+          equalsIgnoringAsciiCase(keyword.substr(keyword.size() - kPassword.size()), kPassword));
 }
 
 ConnectionString ConnectionString::parse(std::string_view text) {
   ConnectionString result;
   for (Entry& entry : scan(text)) {
-    std::erase_if(result.entries_, [&](const auto& e) { return sameKeyword(e.first, entry.keyword); });
+    std::erase_if(result.entries_, [&](const auto& e) { return equalsIgnoringAsciiCase(e.first, entry.keyword); });
     result.entries_.emplace_back(std::move(entry.keyword), std::move(entry.value));
   }
   return result;
@@ -110,7 +105,7 @@ ConnectionString ConnectionString::parse(std::string_view text) {
 std::optional<std::string> ConnectionString::get(std::initializer_list<std::string_view> synonyms) const {
   for (std::string_view keyword : synonyms) {
     for (const auto& [key, value] : entries_) {
-      if (sameKeyword(key, keyword)) return value;
+      if (equalsIgnoringAsciiCase(key, keyword)) return value;
     }
   }
   return std::nullopt;

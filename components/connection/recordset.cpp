@@ -1,4 +1,5 @@
 #include "components/connection/recordset.h"
+#include "src/platform/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,12 +9,6 @@ namespace vexa {
 namespace {
 
 using SharedRow = std::shared_ptr<const FirstRow>;
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 class Field : public Object {
  public:
@@ -39,7 +34,7 @@ class Field : public Object {
 ObjectRef fieldAt(const SharedRow& row, const Variant& index) {
   const std::vector<std::string>& names = row->columnNames;
   if (const std::string* name = index.ifText()) {
-    auto found = std::ranges::find_if(names, [&](const std::string& n) { return sameName(n, *name); });
+    auto found = std::ranges::find_if(names, [&](const std::string& n) { return equalsIgnoringAsciiCase(n, *name); });
     if (found != names.end()) {
       return std::make_shared<Field>(row, static_cast<std::size_t>(found - names.begin()));
     }

@@ -13,6 +13,7 @@
 #include "components/login/login_dialog.h"
 #include "components/login/login_errors.h"
 #include "src/platform/object.h"
+#include "src/platform/ascii.h"
 
 namespace vexa {
 namespace {
@@ -20,12 +21,6 @@ namespace {
 constexpr const char* source = "OrloLogin.clsLogin";
 // The layout of saveState(); restoreLogin() accepts only this one.
 constexpr int stateFormat = 1;
-
-bool sameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -103,7 +98,7 @@ class ClsLogin final : public Object {
     std::string user = environment("VEXA_USER");
     if (std::string wanted = environment("VEXA_ACCOUNT"); !wanted.empty()) {
       for (const Account& a : accounts) {
-        if (sameText(a.name, wanted) || std::to_string(a.id) == wanted) account = &a;
+        if (equalsIgnoringAsciiCase(a.name, wanted) || std::to_string(a.id) == wanted) account = &a;
       }
     } else if (accounts.size() == 1) {
       account = &accounts.front();
@@ -115,7 +110,7 @@ class ClsLogin final : public Object {
     }
     if (!account) return false;
     if (user.empty()) user = account->users.front();
-    auto known = std::ranges::find_if(account->users, [&](const std::string& u) { return sameText(u, user); });
+    auto known = std::ranges::find_if(account->users, [&](const std::string& u) { return equalsIgnoringAsciiCase(u, user); });
     if (known == account->users.end()) return false;
 
     LoginState next;

@@ -4,25 +4,16 @@
 #include <cctype>
 
 #include "src/platform/failure.h"
+#include "src/platform/ascii.h"
 
 namespace vexa {
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
-
 ClassRegistry& ClassRegistry::instance() {
   static ClassRegistry registry;
   return registry;
 }
 
 const ClassRegistry::Entry* ClassRegistry::find(std::string_view className) const {
-  auto it = std::ranges::find_if(entries_, [&](const Entry& e) { return sameName(e.name, className); });
+  auto it = std::ranges::find_if(entries_, [&](const Entry& e) { return equalsIgnoringAsciiCase(e.name, className); });
   return it == entries_.end() ? nullptr : &*it;
 }
 
@@ -32,7 +23,7 @@ void ClassRegistry::add(std::string className, Factory factory, Restorer restore
 }
 
 void ClassRegistry::remove(std::string_view className) {
-  std::erase_if(entries_, [&](const Entry& e) { return sameName(e.name, className); });
+  std::erase_if(entries_, [&](const Entry& e) { return equalsIgnoringAsciiCase(e.name, className); });
 }
 
 void ClassRegistry::clear() { entries_.clear(); }

@@ -4,18 +4,9 @@
 #include <cctype>
 
 #include "src/platform/failure.h"
+#include "src/platform/ascii.h"
 
 namespace vexa {
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
-
 void Arguments::require(std::string_view member, std::size_t count) const {
   if (items_.size() != count) {
     raise(error::WrongArgumentCount, std::string(member) + " takes " + std::to_string(count) +
@@ -37,7 +28,7 @@ std::vector<std::string> Object::memberNames() const {
 
 Variant Object::invoke(std::string_view member, Arguments& arguments) {
   for (auto& [name, function] : members_) {
-    if (sameName(name, member)) return function(arguments);
+    if (equalsIgnoringAsciiCase(name, member)) return function(arguments);
   }
   std::string known;
   for (const auto& [name, function] : members_) {
