@@ -9,7 +9,15 @@ Failure make(int number, std::string text, std::optional<std::size_t> position =
   return Failure(number, std::move(text), std::string(kSource), position);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A text quoted for a message; a long one (a 10 MB statement) is cut after 128 bytes, at the
+// start of a UTF-8 character, and marked with "...", so that messages stay readable.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t longest = 128;
+  if (text.size() <= longest) return "'" + std::string(text) + "'";
+  std::size_t cut = longest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
 
 }  // namespace
 
@@ -19,6 +27,12 @@ Failure incorrectSyntax(std::string_view nearToken, std::size_t position) {
 Failure unclosedQuotation(std::string_view text, std::size_t position) {
   return make(kUnclosedQuotation,
               "Unclosed quotation mark after the character string " + quoted(text) + ".", position);
+}
+Failure nestedTooDeeply(std::size_t position) {
+  return make(kNestedTooDeeply,
+              "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+              "into smaller queries.",
+              position);
 }
 Failure unknownFunction(std::string_view name, std::size_t position) {
   return make(kUnknownFunction, quoted(name) + " is not a recognized built-in function name.",

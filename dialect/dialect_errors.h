@@ -6,6 +6,7 @@
 // |--------|------------------------------------------------------------------------------|
 // | 102    | Incorrect syntax near '<token>'.                                             |
 // | 105    | Unclosed quotation mark after the character string '<text>'.                 |
+// | 191    | Some part of your SQL statement is nested too deeply. ...                    |
 // | 195    | '<name>' is not a recognized built-in function name.                         |
 // | 207    | Invalid column name '<name>'.                                                |
 // | 208    | Invalid object name '<name>'.                                                |
@@ -29,6 +30,7 @@ namespace vexa::dialect {
 
 inline constexpr int kIncorrectSyntax = 102;
 inline constexpr int kUnclosedQuotation = 105;
+inline constexpr int kNestedTooDeeply = 191;
 inline constexpr int kUnknownFunction = 195;
 inline constexpr int kInvalidColumn = 207;
 inline constexpr int kInvalidObject = 208;
@@ -46,6 +48,7 @@ inline constexpr std::string_view kSource = "VexaEmbedded";
 
 Failure incorrectSyntax(std::string_view nearToken, std::size_t position);
 Failure unclosedQuotation(std::string_view text, std::size_t position);
+Failure nestedTooDeeply(std::size_t position);
 Failure unknownFunction(std::string_view name, std::size_t position);
 Failure invalidColumn(std::string_view name);
 Failure invalidObject(std::string_view name);

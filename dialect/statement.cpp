@@ -133,6 +133,13 @@ class Parser {
  private:
   // expression := string | integer | NULL | '(' expression ')' | function | name
   Expression expression() {
+    // Parsing, evaluating and destroying an expression recurse once per level, so the depth
+    // is bounded before a deep statement can exhaust the stack.
+    if (++depth_ > maximumDepth) throw nestedTooDeeply(current_.position);
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     Expression result;
     result.position = current_.position;
     switch (current_.kind) {
@@ -310,8 +317,10 @@ class Parser {
     throw incorrectSyntax(isString ? std::string_view(token.value) : token.raw, token.position);
   }
 
+  static constexpr int maximumDepth = 256;
   Lexer lexer_;
   Token current_;
+  int depth_ = 0;
   Token previous_;
 };
 
