@@ -1,0 +1,75 @@
+// Account catalogues that cannot be read or hold bytes that are not UTF-8: a clear failure or
+// the bytes kept exactly, and the file itself never touched.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "components/login/account_catalogue.h"
+#include "src/platform/user_paths.h"
+#include "tests/components/store/store_test_support.h"
+
+namespace vexa {
+namespace {
+
+using testing::failureOf;
+using testing::readFile;
+using testing::ScopedEnvironment;
+using testing::TemporaryFolder;
+
+class CatalogueBadInputTest : public ::testing::Test {
+ protected:
+  TemporaryFolder home_;
+  ScopedEnvironment config_{"XDG_CONFIG_HOME", (home_.path() + "/config").c_str()};
+  void SetUp() override { std::filesystem::create_directories(configHome() + "/vexa"); }
+};
+
+TEST_F(CatalogueBadInputTest, unreadableCatalogueFailsNamingItsPath) {
+  const std::string path = accountCatalogPath();
+  std::filesystem::create_directory(path);
+  EXPECT_EQ(failureOf([] { loadAccounts(); }),
+            "failure 30201: The account catalogue " + path + " cannot be read: it is not a regular file");
+  std::filesystem::remove(path);
+
+  std::ofstream(path) << "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X\n";
+  chmod(path.c_str(), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0000 anyway";
+  EXPECT_EQ(failureOf([] { loadAccounts(); }),
+            "failure 30201: The account catalogue " + path + " cannot be read: Permission denied");
+}
+
+TEST_F(CatalogueBadInputTest, bytesThatAreNotUtf8AreKeptExactlyAndTheFileUntouched) {
+  const std::string text =
+      "[\xff]\nid=7\nname=Acc\xe9\ntype=\xc3\x28\nusers=al\xfe, bob\n"
+      "connection=Provider=VexaEmbedded;Data Source=/tmp/\xff.db\n";
+  std::ofstream(accountCatalogPath()) << text;
+  chmod(accountCatalogPath().c_str(), 0600);
+  std::vector<Account> accounts = loadAccounts();
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0].name, "Acc\xe9");
+  EXPECT_EQ(accounts[0].type, "\xc3\x28");
+  EXPECT_EQ(accounts[0].users, (std::vector<std::string>{"al\xfe", "bob"}));
+  EXPECT_EQ(accounts[0].connectString, "Provider=VexaEmbedded;Data Source=/tmp/\xff.db");
+  EXPECT_EQ(readFile(accountCatalogPath()), text);
+}
+
+TEST_F(CatalogueBadInputTest, malformedLinesWithStrayBytesNameTheLine) {
+  const std::string prefix = "failure 30203: The account catalogue is malformed: ";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"NUL in a key", std::string("[a]\nid\0x=1\n", 11), prefix + std::string("line 2: unknown key 'id\0x'", 26)},
+      {"stray byte line", "[a]\n\xff\n", prefix + "line 2 is not of the form key = value"},
+      {"id with a stray byte", "[a]\nid=1\xff\n", prefix + "line 2: id '1\xff' is not a 32-bit integer"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(failureOf([&] { parseAccountCatalogue(row.text); }), row.expected) << row.name;
+}
+
+}  // namespace
+}  // namespace vexa
