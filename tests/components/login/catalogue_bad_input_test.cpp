@@ -27,16 +27,18 @@ class CatalogueBadInputTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(configHome() + "/vexa"); }
 };
 
-TEST_F(CatalogueBadInputTest, unreadableCatalogueFailsNamingItsPath) {
+TEST_F(CatalogueBadInputTest, folderInPlaceOfTheCatalogueFailsNamingItsPath) {
   const std::string path = accountCatalogPath();
   std::filesystem::create_directory(path);
   EXPECT_EQ(failureOf([] { loadAccounts(); }),
             "failure 30201: The account catalogue " + path + " cannot be read: it is not a regular file");
-  std::filesystem::remove(path);
+}
 
+TEST_F(CatalogueBadInputTest, catalogueWithoutReadPermissionFailsNamingItsPath) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0000 anyway";
+  const std::string path = accountCatalogPath();
   std::ofstream(path) << "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X\n";
   chmod(path.c_str(), 0);
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0000 anyway";
   EXPECT_EQ(failureOf([] { loadAccounts(); }),
             "failure 30201: The account catalogue " + path + " cannot be read: Permission denied");
 }
