@@ -11,6 +11,7 @@
 # build/fuzz/<folder>/<target> <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 seconds="${1:-60}"
 shift || true

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs to build, test and run.
 # Idempotent: quiet when everything is present; refreshes the package lists
-# only when something is missing.
+# only when something is missing. Extra package names given as arguments are installed too
+# (the fuzzing and Valgrind scripts name what they need beyond the build).
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
   fonts-noto-cjk
   libfaketime faketime
   dpkg-dev file
+  "$@"
 )
 
 missing=()

@@ -10,6 +10,7 @@
 # libraries only, never for our own code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh valgrind
 
 build="${VEXA_VALGRIND_BUILD:-build/valgrind}"
 tests=("$@")
