@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   double t1 = median(oursTime), t0 = median(bareTime), td = median(oursDiskTime);
   double m1 = median(oursMemory), m0 = median(bareMemory);
   namespace table = vexa::bench;
-  table::printRow("start-up to a filled window (demo account, offscreen)", table::quantity(t1, "ms"),
+  table::printRow("start-up to a filled window (demo account, offscreen, runtime folder on tmpfs)", table::quantity(t1, "ms"),
                   table::quantity(t0, "ms") + " (bare Qt window)", table::times(t1 / t0), "≤ 1.25×",
                   table::met(t1 <= 1.25 * t0));
   table::printRow("start-up to a filled window, runtime folder on disk instead of tmpfs",
