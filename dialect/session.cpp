@@ -101,7 +101,7 @@ struct Translation {
 // The columns of the statement's table, looked up one name at a time. For a table, SQLite's
 // schema answers directly (no statement to prepare, which is most of the cost of a short
 // query); a view, and the names SQLite would take for the rowid, are read from
-// pragma_table_info, which lists the declared columns only.
+// pragma_table_xinfo, which lists the declared columns only (generated ones included).
 class TableColumns {
  public:
   // Fails with 208 when there is no table or view of that name.
@@ -133,7 +133,7 @@ class TableColumns {
 
   const std::vector<Column>& listed() {
     if (listedRead_) return listed_;
-    Statement info = prepare(database_, "SELECT name, type FROM pragma_table_info(?1)",
+    Statement info = prepare(database_, "SELECT name, type FROM pragma_table_xinfo(?1)",
                              "reading the columns of a table");
     sqlite3_bind_text(info.handle, 1, table_.c_str(), static_cast<int>(table_.size()),
                       SQLITE_TRANSIENT);

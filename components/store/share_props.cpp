@@ -28,6 +28,13 @@ struct SharedStore {
       : store(std::move(opened)), owner(getpid()), processes(std::move(source)), device(file.st_dev),
         inode(file.st_ino) {}
 
+  // Whether the file at the store's path is no longer the one this connection has open
+  // (deleted, moved away or replaced).
+  bool replaced() const {
+    struct stat info {};
+    return lstat(store.path().c_str(), &info) != 0 || info.st_dev != device || info.st_ino != inode;
+  }
+
   std::mutex mutex;  // the store's statements are not safe to use from two threads at once
   SharedPropertyStore store;
   pid_t owner = 0;
@@ -117,9 +124,10 @@ class ShareProps final : public Object {
   std::string_view className() const override { return "PropsMgr.ShareProps"; }
 
  private:
-  // An instance carried into a forked child uses the child's own connection.
+  // An instance carried into a forked child uses the child's own connection, and an instance
+  // whose file was replaced uses the new file rather than writing into the old one.
   SharedStore& current() {
-    if (shared_->owner != getpid()) shared_ = sharedStore();
+    if (shared_->owner != getpid() || shared_->replaced()) shared_ = sharedStore();
     return *shared_;
   }
 
