@@ -6,6 +6,7 @@
 // simple case folding); the table keeps insertion order. Every parse replaces the module's table.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,32 +52,35 @@ class PropsTable {
   Entry at(std::size_t index) const;
 
  private:
+  // Offsets into characters_. A parse copies its text there whole and keeps its entries as
+  // pieces of that copy; add() appends the key and then the value.
   struct Stored {
-    std::size_t keyAt, keyLength;  // the value follows the key in characters_
-    std::size_t valueLength;
+    std::size_t keyAt, keyLength;
+    std::size_t valueAt, valueLength;
   };
 
   std::string_view keyOf(const Stored& entry) const {
     return std::string_view(characters_).substr(entry.keyAt, entry.keyLength);
   }
   std::string_view valueOf(const Stored& entry) const {
-    return std::string_view(characters_).substr(entry.keyAt + entry.keyLength, entry.valueLength);
+    return std::string_view(characters_).substr(entry.valueAt, entry.valueLength);
   }
-  // An index slot keeps the hash beside the entry so probing seldom touches the entries.
+  // An index slot keeps the high half of the key's hash beside the entry, so probing seldom
+  // touches the entries, in eight bytes.
   struct Slot {
-    std::size_t hash;
-    std::size_t entry;  // entry index + 1, 0 for an empty slot
+    std::uint32_t hashTag;
+    std::uint32_t entry;  // entry index + 1, 0 for an empty slot
   };
 
   // Slot of key (in any letter case; hash of its folded form) in slots_, or of the empty slot
   // where it would go.
-  std::size_t slotFor(std::string_view key, std::size_t hash) const;
+  std::size_t slotFor(std::string_view key, std::uint64_t hash) const;
   // True when text lies in this table's character buffer.
   bool holds(std::string_view text) const;
   // Grows the index so it holds entryCount entries at most half full.
   void reserveIndex(std::size_t entryCount);
-  // Appends an entry without indexing it and returns the hash of its folded key.
-  std::size_t append(std::string_view key, std::string_view value, std::string& scratch);
+  // Indexes the entry at index under hash; false, and nothing indexed, when its key is present.
+  bool index(std::size_t entry, std::uint64_t hash);
   // Removes the entry at index and all after it; they must not be indexed.
   void dropFrom(std::size_t index);
 

@@ -59,6 +59,7 @@ const std::vector<ParseRow> parseRows = {
     {"no-break spaces stay", "a=\u00A0x\u00A0", {{"a", "\u00A0x\u00A0"}}},
     {"NUL is an ordinary character", "a=x\0y;b=1"s, {{"a", "x\0y"s}, {"b", "1"}}},
     {"Unicode keys and values", "名称=值;ÄBC=ä", {{"名称", "值"}, {"ÄBC", "ä"}}},
+    {"signs beside the letters stay distinct", "@=1;`=2;[=3;{=4", {{"@", "1"}, {"`", "2"}, {"[", "3"}, {"{", "4"}}},
     {"invalid UTF-8 keys stay distinct", "\xff=1;\xfe=2", {{"\xff", "1"}, {"\xfe", "2"}}},
     {"example login context",
      "UserName = alice ; ConnectString={Provider=SQLOLEDB.1;Initial Catalog=ACC01}; AcctType=1",
@@ -79,7 +80,8 @@ TEST(ParsePropsString, follows_the_rules_for_keys_values_braces_and_spaces) {
 
 TEST(ParsePropsString, keys_match_in_any_letter_case) {
   ASSERT_TRUE(ParsePropsString(
-      "ConnectString={Provider=SQLOLEDB.1;Initial Catalog=ACC01};ÄBC=1;σας=2;k=3"));
+      "ConnectString={Provider=SQLOLEDB.1;Initial Catalog=ACC01};ÄBC=1;σας=2;k=3;"
+      "AtoZ@[`{=4"));
   struct Row {
     const char* key;
     const char* expected;
@@ -92,6 +94,7 @@ TEST(ParsePropsString, keys_match_in_any_letter_case) {
       {"ÄBC", "1"},
       {"ΣΑΣ", "2"},
       {"\u212A", "3"},  // KELVIN SIGN folds to k
+      {"aTOz@[`{", "4"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
@@ -114,6 +117,11 @@ TEST(ParsePropsString, duplicate_key_fails_and_keeps_the_entries_before_it) {
       {"non-ASCII case", "ÄBC=1;äbc=2", "äbc", 7, {{"ÄBC", "1"}}},
       {"final sigma", "Σ=1;ς=2", "ς", 5, {{"Σ", "1"}}},
       {"capital sharp s", "ß=1;ẞ=2", "ẞ", 5, {{"ß", "1"}}},
+      {"Kelvin sign then K", "\u212A=1;K=2", "K", 6, {{"\u212A", "1"}}},
+      {"long ASCII key", "ConnectStringName=1;CONNECTSTRINGNAME=2", "CONNECTSTRINGNAME", 20,
+       {{"ConnectStringName", "1"}}},
+      {"non-ASCII after eight bytes", "ConnectString\u212A=1;CONNECTSTRINGk=2", "CONNECTSTRINGk", 19,
+       {{"ConnectString\u212A", "1"}}},
       {"after a brace value", "c={a;b};C={x}", "C", 8, {{"c", "a;b"}}},
   };
   for (const auto& row : rows) {
