@@ -201,9 +201,17 @@ struct SharedPropertyStore::Impl {
   std::string bootId;
   std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements;
 
+  // A removal whose values could not yet be cleared from the WAL (other processes were reading).
+  bool logHoldsRemovedValues = false;
+
   ~Impl() {
     statements.clear();
-    if (db) sqlite3_close_v2(db);
+    if (db) {
+      // Closing does not checkpoint (see configure()), so a WAL still holding removed values is
+      // emptied here, once more best effort.
+      retryTruncateLog();
+      sqlite3_close_v2(db);
+    }
   }
 
   Statement& statement(std::string_view sql) {
@@ -226,9 +234,11 @@ struct SharedPropertyStore::Impl {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
         execute("COMMIT", "Committing a write to the store");
+        retryTruncateLog();
       } else {
         auto result = body();
         execute("COMMIT", "Committing a write to the store");
+        retryTruncateLog();
         return result;
       }
     } catch (...) {
@@ -237,11 +247,22 @@ struct SharedPropertyStore::Impl {
     }
   }
 
-  // Empties the WAL so that removed values do not linger there; best effort when readers of
-  // other processes hold it.
+  // Copies the WAL into the file and empties it, so that removed values linger in neither
+  // (secure_delete has zeroed them in the pages written since). Best effort when readers of
+  // other processes hold the WAL: then it is tried again after later writes and on closing.
   void truncateLog() {
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    logHoldsRemovedValues = rc != SQLITE_OK;
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) raiseSqlite(db, rc, "Checkpointing the store");
+  }
+
+  // A truncation left undone by an earlier removal, tried again without failing the write that
+  // has just been committed.
+  void retryTruncateLog() noexcept {
+    if (logHoldsRemovedValues) {
+      logHoldsRemovedValues =
+          sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK;
+    }
   }
 
   std::int64_t pragmaInteger(const char* sql) {
@@ -250,18 +271,26 @@ struct SharedPropertyStore::Impl {
     return s.integer(0);
   }
 
+  std::string pragmaText(const char* sql, std::string_view doing) {
+    Statement s(db, sql);
+    return s.step(doing) ? s.text(0) : std::string();
+  }
+
   void configure() {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    // Closing leaves the WAL as it is instead of copying it into the file, syncing both and
+    // deleting it: a commit in the WAL is as safe as one in the file, and the next open that
+    // removes entries empties the WAL anyway. Removed values are cleared by truncateLog().
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Reading the schema first makes a damaged, foreign or locked file fail here, naming it.
     execute("SELECT count(*) FROM sqlite_schema", "Opening the store " + path);
-    {
-      Statement s(db, "PRAGMA journal_mode=WAL");
-      std::string mode = s.step("Switching the store to WAL") ? s.text(0) : std::string();
-      if (mode != "wal") {
-        throw Failure(error::StoreDatabase, "The store " + path + " could not be switched to WAL (mode '" + mode + "')",
-                      source);
-      }
+    // WAL is kept in the file; only a new file (or one switched back by someone) is switched.
+    std::string mode = pragmaText("PRAGMA journal_mode", "Reading the journal mode of the store");
+    if (mode != "wal") mode = pragmaText("PRAGMA journal_mode=WAL", "Switching the store to WAL");
+    if (mode != "wal") {
+      throw Failure(error::StoreDatabase, "The store " + path + " could not be switched to WAL (mode '" + mode + "')",
+                    source);
     }
     execute("PRAGMA synchronous=NORMAL", "Setting synchronous mode of the store");
     execute("PRAGMA secure_delete=ON", "Setting secure delete on the store");
@@ -311,12 +340,14 @@ struct SharedPropertyStore::Impl {
       s.reset();
     }
     if (!otherBoots && ended.empty()) return;
-    writeTransaction([&] {
+    int removed = writeTransaction([&] {
+      int rows = 0;
       if (otherBoots) {
         Statement& s = statement("DELETE FROM property WHERE boot_id <> ?1");
         s.bind(1, bootId);
         s.step("Removing entries of earlier boots");
         s.reset();
+        rows += sqlite3_changes(db);
       }
       for (auto [pid, start] : ended) {
         Statement& s = statement("DELETE FROM property WHERE boot_id = ?1 AND pid = ?2 AND start_time = ?3");
@@ -325,9 +356,12 @@ struct SharedPropertyStore::Impl {
         s.bind(3, start);
         s.step("Removing entries of an ended process");
         s.reset();
+        rows += sqlite3_changes(db);
       }
+      return rows;
     });
-    truncateLog();
+    // Another process may have removed them first; then there is nothing to clear.
+    if (removed > 0) truncateLog();
   }
 
   // The start time of a live pid, or nothing.

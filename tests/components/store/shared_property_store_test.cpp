@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <functional>
+#include <chrono>
 
 #include "components/store/shared_property_store.h"
 #include "components/store/store_location.h"
@@ -185,6 +188,69 @@ TEST_F(SharedPropertyStoreTest, removedSecretDoesNotLingerInTheFiles) {
   ASSERT_TRUE(filesHold());
   writer.remove(4242);
   EXPECT_FALSE(filesHold()) << "after remove";
+}
+
+// Closing leaves the WAL in place, secret and all, for the next open: once that open has
+// removed the ended process's entries, the secret is in neither file.
+TEST_F(SharedPropertyStoreTest, secretLeftInTheLogByAClosedStoreIsClearedWhenItsProcessHasEnded) {
+  const std::string secret = "S3cret-Pa55word-0123456789";
+  processes_->start(1001, 5);
+  openFake().add(1001, "PropsString", Variant("ConnectString={Password=" + secret + "}"));
+  std::string files = testing::readFile(storePath()) + testing::readFile(storePath() + "-wal");
+  ASSERT_NE(files.find(secret), std::string::npos) << "the secret should be on disk while its process runs";
+  processes_->end(1001);
+  auto store = openFake();
+  files = testing::readFile(storePath()) + testing::readFile(storePath() + "-wal");
+  EXPECT_EQ(files.find(secret), std::string::npos);
+}
+
+// While another connection reads, the WAL cannot be emptied and the removed secret stays in it
+// for the moment; the next write or the closing of the store clears it once the reader is done.
+TEST_F(SharedPropertyStoreTest, secretKeptInTheLogByAReaderIsClearedByTheNextWriteOrTheClose) {
+  const std::string secret = "S3cret-Pa55word-0123456789";
+  auto filesHold = [&] {
+    std::string all = testing::readFile(storePath()) + testing::readFile(storePath() + "-wal");
+    return all.find(secret) != std::string::npos;
+  };
+  auto previous = SharedPropertyStore::setBusyTimeout(std::chrono::milliseconds(50));
+  struct Row {
+    const char* name;
+    std::function<void(std::optional<SharedPropertyStore>& store)> afterTheReader;
+  };
+  const Row rows[] = {
+      {"next write", [](std::optional<SharedPropertyStore>& store) { store->add(4242, "UserName", Variant("a")); }},
+      {"close", [](std::optional<SharedPropertyStore>& store) { store.reset(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<SharedPropertyStore> store = openFake();
+    store->add(4242, "PropsString", Variant("ConnectString={Password=" + secret + "}"));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(storePath().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM property;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(store->remove(4242), 1u);
+    EXPECT_TRUE(filesHold()) << "the reader's snapshot should keep the WAL";
+    sqlite3_close(reader);
+    row.afterTheReader(store);
+    EXPECT_FALSE(filesHold());
+    if (store) store->remove(4242);
+  }
+  SharedPropertyStore::setBusyTimeout(previous);
+}
+
+// Opening and closing a store in which nothing has ended changes neither its file nor its WAL:
+// no journal mode is switched, nothing is checkpointed and nothing synced.
+TEST_F(SharedPropertyStoreTest, openingAndClosingWithNothingToRemoveLeavesTheFilesAlone) {
+  openFake().add(4242, "PropsString", Variant("ConnectString={Password=x}"));
+  const std::string file = testing::readFile(storePath());
+  const std::string log = testing::readFile(storePath() + "-wal");
+  ASSERT_FALSE(log.empty()) << "the WAL should be left by the closing";
+  {
+    auto store = openFake();
+    EXPECT_EQ(store.get(4242, "PropsString"), Variant("ConnectString={Password=x}"));
+  }
+  EXPECT_EQ(testing::readFile(storePath()), file);
+  EXPECT_EQ(testing::readFile(storePath() + "-wal"), log);
 }
 
 TEST_F(SharedPropertyStoreTest, addAllWritesEveryValueOrNone) {

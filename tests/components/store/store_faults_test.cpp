@@ -189,6 +189,17 @@ class StoreFaultsTest : public ::testing::Test {
     return answer;
   }
 
+  // Copies the WAL into the file and empties it, with plain SQLite.
+  static int checkpoint(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Reading first opens the WAL; a connection that has not read yet has nothing to checkpoint.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  }
+
   TemporaryFolder runtime_;
   ScopedEnvironment variable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
   std::shared_ptr<FakeProcesses> processes_ = std::make_shared<FakeProcesses>();
@@ -228,6 +239,10 @@ TEST_F(StoreFaultsTest, damagedFileFailsClearlyAndIsLeftAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = storeWithContext();
+    // The store leaves its WAL on closing, and SQLite reads the pages found there from the WAL;
+    // copied into the file, every page comes from the damaged file.
+    EXPECT_EQ(checkpoint(path), SQLITE_OK);
+    ASSERT_EQ(readFile(path + "-wal"), "");
     c.damage(path);
     std::string damaged = readFile(path);
     EXPECT_EQ(failureOf([&] { openFake(); }), "failure 30103: Opening the store " + path + ": " + c.expected);
