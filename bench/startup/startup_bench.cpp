@@ -3,9 +3,10 @@
 // medians as rows of the benchmark table.
 //
 // The shared property store lives in $XDG_RUNTIME_DIR, which a login session mounts on tmpfs
-// (/run/user/<uid>); the runs put it on /dev/shm likewise. The store also syncs its file when it
-// clears ended processes' entries from its log, which costs milliseconds on a disk: a second row
-// measures the tool with its runtime folder on the disk, as with the /tmp fallback.
+// (/run/user/<uid>); the runs put it on /dev/shm likewise. On a disk the store's syncs cost time
+// (each start removes the previous run's entries, empties the WAL so that their values do not
+// linger there, and syncs the WAL again at its first write): a second row measures the tool with
+// its runtime folder on the disk, as with the /tmp fallback.
 //
 //   startup_bench TOOL BARE [RUNS]
 #include <sys/resource.h>
