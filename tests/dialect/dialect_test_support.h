@@ -1,10 +1,13 @@
 #pragma once
 // Helpers shared by the dialect's tests.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "src/platform/failure.h"
+#include "src/platform/ole_date.h"
+#include "src/platform/variant.h"
 
 namespace vexa::dialect::testing {
 
@@ -18,6 +21,19 @@ inline std::string failureOf(const std::function<void()>& call) {
     return "other exception";
   }
   return "no failure";
+}
+
+// A value as "<kind> <value>", dates as 'YYYY-MM-DD HH:MM:SS.mmm'.
+inline std::string describe(const Variant& value) {
+  if (const OleDate* date = value.ifDate()) {
+    DateParts p = splitOleDate(date->value);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "datetime %04d-%02d-%02d %02d:%02d:%02d.%03d", p.year,
+                  p.month, p.day, p.hour, p.minute, p.second, p.millisecond);
+    return buffer;
+  }
+  if (value.isNull()) return "null";
+  return std::string(kindName(value.kind())) + " " + value.toText();
 }
 
 inline const std::string k241 =

@@ -16,20 +16,8 @@
 namespace vexa::dialect {
 namespace {
 
+using testing::describe;
 using testing::failureOf;
-
-// A value as "<kind> <value>", dates as 'YYYY-MM-DD HH:MM:SS.mmm'.
-std::string describe(const Variant& value) {
-  if (const OleDate* date = value.ifDate()) {
-    DateParts p = splitOleDate(date->value);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "datetime %04d-%02d-%02d %02d:%02d:%02d.%03d", p.year,
-                  p.month, p.day, p.hour, p.minute, p.second, p.millisecond);
-    return buffer;
-  }
-  if (value.isNull()) return "null";
-  return std::string(kindName(value.kind())) + " " + value.toText();
-}
 
 constexpr const char* kSchema =
     "CREATE TABLE Voucher (FID INTEGER PRIMARY KEY, FDate DATETIME, FAmount DECIMAL(18,2), "

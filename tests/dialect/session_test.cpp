@@ -16,21 +16,9 @@
 namespace vexa::dialect {
 namespace {
 
+using testing::describe;
 using testing::failureOf;
 using testing::k241;
-
-// A value as "<kind> <value>", dates as 'YYYY-MM-DD HH:MM:SS.mmm'.
-std::string describe(const Variant& value) {
-  if (const OleDate* date = value.ifDate()) {
-    DateParts p = splitOleDate(date->value);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "datetime %04d-%02d-%02d %02d:%02d:%02d.%03d", p.year,
-                  p.month, p.day, p.hour, p.minute, p.second, p.millisecond);
-    return buffer;
-  }
-  if (value.isNull()) return "null";
-  return std::string(kindName(value.kind())) + " " + value.toText();
-}
 
 class SessionTest : public ::testing::Test {
  protected:
