@@ -11,20 +11,12 @@
 #include "src/platform/clock.h"
 #include "src/platform/ole_date.h"
 #include "src/platform/user_paths.h"
+#include "tests/dialect/dialect_test_support.h"
 
 namespace vexa {
 namespace {
 
-std::string failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return std::to_string(failure.number()) + " " + failure.description();
-  } catch (...) {
-    return "other exception";
-  }
-  return "no failure";
-}
+using dialect::testing::failureOf;
 
 class EmbeddedBackendTest : public ::testing::Test {
  protected:

@@ -251,32 +251,58 @@ TEST_F(StoreFaultsTest, damagedFileFailsClearlyAndIsLeftAlone) {
   }
 }
 
+// Another process that opens the file, runs `sql` and keeps its transaction open until
+// released; destroying the holder releases it and waits for the process to end.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, const char* sql) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      sqlite3* db = nullptr;
+      int rc = sqlite3_open(path.c_str(), &db);
+      if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+      char byte = rc == SQLITE_OK ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);  // ends with the transaction open: it is rolled back
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    holding_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool holding() const { return holding_; }
+  void release() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
+
 // Another process holds the write lock longer than we wait: writes fail with "locked",
 // reads go on, and once the lock is gone everything is there.
 TEST_F(StoreFaultsTest, fileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
   const std::string path = storeWithContext();
   auto previous = SharedPropertyStore::setBusyTimeout(std::chrono::milliseconds(100));
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    close(ready[0]);
-    close(release[1]);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open(path.c_str(), &db);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM property;", nullptr, nullptr, nullptr);
-    char byte = rc == SQLITE_OK ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    while (read(release[0], &byte, 1) > 0) {
-    }
-    _exit(0);  // ends with the transaction open: it is rolled back, nothing deleted
-  }
-  close(ready[1]);
-  close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  LockHolder holder(path, "BEGIN EXCLUSIVE; DELETE FROM property;");
+  ASSERT_TRUE(holder.holding());
 
   auto store = openFake();
   EXPECT_EQ(failureOf([&] { store.add(4242, "UserName", Variant("during")); }),
@@ -285,9 +311,7 @@ TEST_F(StoreFaultsTest, fileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
             "failure 30103: Starting a write to the store: database is locked (SQLite 5)");
   EXPECT_EQ(holdsContext(store, "before"), "");
 
-  close(release[1]);
-  close(ready[0]);
-  waitpid(holder, nullptr, 0);
+  holder.release();
   SharedPropertyStore::setBusyTimeout(previous);
   EXPECT_EQ(holdsContext(store, "before"), "");
   store.add(4242, "UserName", Variant("after"));
@@ -298,34 +322,10 @@ TEST_F(StoreFaultsTest, fileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
 TEST_F(StoreFaultsTest, fileHeldExclusivelyByAnotherProcessFailsToOpen) {
   const std::string path = storeWithContext();
   auto previous = SharedPropertyStore::setBusyTimeout(std::chrono::milliseconds(100));
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    close(ready[0]);
-    close(release[1]);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open(path.c_str(), &db);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM property;",
-                        nullptr, nullptr, nullptr);
-    }
-    char byte = rc == SQLITE_OK ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    while (read(release[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  LockHolder holder(path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM property;");
+  ASSERT_TRUE(holder.holding());
   std::string failure = failureOf([&] { openFake(); });
-  close(release[1]);
-  close(ready[0]);
-  waitpid(holder, nullptr, 0);
+  holder.release();
   SharedPropertyStore::setBusyTimeout(previous);
   EXPECT_EQ(failure, "failure 30103: Opening the store " + path + ": database is locked (SQLite 5)");
   auto store = openFake();
