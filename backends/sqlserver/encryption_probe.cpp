@@ -1,5 +1,6 @@
 #include "backends/sqlserver/encryption_probe.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gnutls/gnutls.h>
 #include <netdb.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace vexa {
@@ -152,6 +154,63 @@ std::optional<std::uint8_t> answeredEncryption(const std::vector<std::uint8_t>& 
   return std::nullopt;
 }
 
+// GnuTLS is loaded when a probe first needs it, not at every start of the programs: the window and
+// the tools on the embedded database never use it. The driver links the same library, so after a
+// failed encrypted login it is normally in memory already. The header gives the types; each entry
+// holds the function of that name.
+struct GnuTls {
+  decltype(&gnutls_certificate_allocate_credentials) certificate_allocate_credentials;
+  decltype(&gnutls_certificate_free_credentials) certificate_free_credentials;
+  decltype(&gnutls_certificate_set_x509_system_trust) certificate_set_x509_system_trust;
+  decltype(&gnutls_certificate_set_x509_trust_file) certificate_set_x509_trust_file;
+  decltype(&gnutls_certificate_verify_peers3) certificate_verify_peers3;
+  decltype(&gnutls_init) init;
+  decltype(&gnutls_deinit) deinit;
+  decltype(&gnutls_priority_set_direct) priority_set_direct;
+  decltype(&gnutls_credentials_set) credentials_set;
+  decltype(&gnutls_transport_set_ptr) transport_set_ptr;
+  decltype(&gnutls_transport_set_push_function) transport_set_push_function;
+  decltype(&gnutls_transport_set_pull_function) transport_set_pull_function;
+  decltype(&gnutls_transport_set_errno) transport_set_errno;
+  decltype(&gnutls_handshake) handshake;
+  decltype(&gnutls_error_is_fatal) error_is_fatal;
+  decltype(&gnutls_strerror) strerror;
+};
+
+// The loaded library, or null when it cannot be loaded; the probe then finds nothing.
+const GnuTls* gnuTls() {
+  static const std::optional<GnuTls> loaded = []() -> std::optional<GnuTls> {
+    // Kept loaded for the life of the process, as the driver keeps it.
+    void* library = ::dlopen("libgnutls.so.30", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return std::nullopt;
+    bool complete = true;
+    auto symbol = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(library, name));
+      complete = complete && entry;
+    };
+    GnuTls api{};
+    symbol(api.certificate_allocate_credentials, "gnutls_certificate_allocate_credentials");
+    symbol(api.certificate_free_credentials, "gnutls_certificate_free_credentials");
+    symbol(api.certificate_set_x509_system_trust, "gnutls_certificate_set_x509_system_trust");
+    symbol(api.certificate_set_x509_trust_file, "gnutls_certificate_set_x509_trust_file");
+    symbol(api.certificate_verify_peers3, "gnutls_certificate_verify_peers3");
+    symbol(api.init, "gnutls_init");
+    symbol(api.deinit, "gnutls_deinit");
+    symbol(api.priority_set_direct, "gnutls_priority_set_direct");
+    symbol(api.credentials_set, "gnutls_credentials_set");
+    symbol(api.transport_set_ptr, "gnutls_transport_set_ptr");
+    symbol(api.transport_set_push_function, "gnutls_transport_set_push_function");
+    symbol(api.transport_set_pull_function, "gnutls_transport_set_pull_function");
+    symbol(api.transport_set_errno, "gnutls_transport_set_errno");
+    symbol(api.handshake, "gnutls_handshake");
+    symbol(api.error_is_fatal, "gnutls_error_is_fatal");
+    symbol(api.strerror, "gnutls_strerror");
+    if (!complete) return std::nullopt;
+    return api;
+  }();
+  return loaded ? &*loaded : nullptr;
+}
+
 // TLS records travel inside PRELOGIN packets during the handshake: what GnuTLS writes is held
 // until it wants to read, then sent as one message.
 struct HandshakeTransport {
@@ -159,6 +218,7 @@ struct HandshakeTransport {
   std::vector<std::uint8_t> outgoing, incoming;
   std::size_t read = 0;
   gnutls_session_t session = nullptr;
+  const GnuTls& tls;
 };
 
 ssize_t pushRecords(gnutls_transport_ptr_t pointer, const void* data, std::size_t size) {
@@ -174,7 +234,7 @@ ssize_t pullRecords(gnutls_transport_ptr_t pointer, void* data, std::size_t size
     bool sent = transport->channel.sendMessage(kPrelogin, transport->outgoing);
     transport->outgoing.clear();
     if (!sent) {
-      gnutls_transport_set_errno(transport->session, EIO);
+      transport->tls.transport_set_errno(transport->session, EIO);
       return -1;
     }
   }
@@ -229,14 +289,18 @@ EncryptionDiagnosis diagnoseEncryption(const std::string& address, std::uint16_t
   if (!encryption) return {};
   if (*encryption == kEncryptNotSupported) return {Finding::EncryptionUnsupported, ""};
 
+  const GnuTls* library = gnuTls();
+  if (!library) return {};
+  const GnuTls& tls = *library;
+
   gnutls_certificate_credentials_t credentials = nullptr;
-  if (gnutls_certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) return {};
-  std::unique_ptr<gnutls_certificate_credentials_st, decltype(&gnutls_certificate_free_credentials)> heldCredentials(
-      credentials, gnutls_certificate_free_credentials);
+  if (tls.certificate_allocate_credentials(&credentials) != GNUTLS_E_SUCCESS) return {};
+  std::unique_ptr<gnutls_certificate_credentials_st, decltype(GnuTls::certificate_free_credentials)> heldCredentials(
+      credentials, tls.certificate_free_credentials);
   if (validate) {
     int loaded = trustedCertificates == "system"
-                     ? gnutls_certificate_set_x509_system_trust(credentials)
-                     : gnutls_certificate_set_x509_trust_file(credentials, trustedCertificates.c_str(), GNUTLS_X509_FMT_PEM);
+                     ? tls.certificate_set_x509_system_trust(credentials)
+                     : tls.certificate_set_x509_trust_file(credentials, trustedCertificates.c_str(), GNUTLS_X509_FMT_PEM);
     if (loaded <= 0) {
       return {Finding::CertificateRejected,
               "no trusted certificates could be loaded from " +
@@ -244,25 +308,25 @@ EncryptionDiagnosis diagnoseEncryption(const std::string& address, std::uint16_t
     }
   }
   gnutls_session_t session = nullptr;
-  if (gnutls_init(&session, GNUTLS_CLIENT) != GNUTLS_E_SUCCESS) return {};
-  std::unique_ptr<gnutls_session_int, decltype(&gnutls_deinit)> heldSession(session, gnutls_deinit);
+  if (tls.init(&session, GNUTLS_CLIENT) != GNUTLS_E_SUCCESS) return {};
+  std::unique_ptr<gnutls_session_int, decltype(GnuTls::deinit)> heldSession(session, tls.deinit);
   // The driver's own choice of protocol versions.
-  if (gnutls_priority_set_direct(session, "NORMAL:%COMPAT:-VERS-SSL3.0:-VERS-TLS1.0", nullptr) != GNUTLS_E_SUCCESS ||
-      gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) != GNUTLS_E_SUCCESS) {
+  if (tls.priority_set_direct(session, "NORMAL:%COMPAT:-VERS-SSL3.0:-VERS-TLS1.0", nullptr) != GNUTLS_E_SUCCESS ||
+      tls.credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) != GNUTLS_E_SUCCESS) {
     return {};
   }
-  HandshakeTransport transport{channel, {}, {}, 0, session};
-  gnutls_transport_set_ptr(session, &transport);
-  gnutls_transport_set_push_function(session, pushRecords);
-  gnutls_transport_set_pull_function(session, pullRecords);
+  HandshakeTransport transport{channel, {}, {}, 0, session, tls};
+  tls.transport_set_ptr(session, &transport);
+  tls.transport_set_push_function(session, pushRecords);
+  tls.transport_set_pull_function(session, pullRecords);
   int rc = 0;
   do {
-    rc = gnutls_handshake(session);
-  } while (rc < 0 && gnutls_error_is_fatal(rc) == 0);
-  if (rc < 0) return {Finding::HandshakeFailed, gnutls_strerror(rc)};
+    rc = tls.handshake(session);
+  } while (rc < 0 && tls.error_is_fatal(rc) == 0);
+  if (rc < 0) return {Finding::HandshakeFailed, tls.strerror(rc)};
   if (!validate) return {};
   unsigned status = 0;
-  if (gnutls_certificate_verify_peers3(session, hostName.c_str(), &status) != GNUTLS_E_SUCCESS) return {};
+  if (tls.certificate_verify_peers3(session, hostName.c_str(), &status) != GNUTLS_E_SUCCESS) return {};
   if (status == 0) return {};
   return {Finding::CertificateRejected, statusText(status, hostName)};
 }
