@@ -11,7 +11,7 @@
 // logs in through `OrloLogin.clsLogin` (the demo account when there is no account catalogue)
 // and publishes the login's context. Exit status: 0 done, 1 failure ("error NUMBER:
 // DESCRIPTION" on standard error), 2 bad usage. A context it published itself is removed from
-// the store when it ends. --date-test, --all-languages and --all-locales run the window's date
+// the store when it ends (interruption.h: also when a signal ends it). --date-test, --all-languages and --all-locales run the window's date
 // test instead (date_test_command.h).
 
 #include <iosfwd>

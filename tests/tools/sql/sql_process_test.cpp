@@ -1,10 +1,15 @@
 // vexa-sql run as a real process on real SQLite files, each test with its own per-user folders.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "tools/sql/sql_command.h"
 
@@ -289,6 +294,58 @@ TEST_F(SqlProcessTest, RemovesTheContextItPublished) {
     }
     EXPECT_TRUE(storeSeen);
   }
+}
+
+// The same when the tool is ended by a signal while it waits for a server that never answers.
+TEST_F(SqlProcessTest, RemovesTheContextWhenEndedBySignal) {
+  // A listening socket nobody accepts on: the kernel completes the connection, nothing answers.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string cs = "Provider=SQLOLEDB.1;Data Source=127.0.0.1," + std::to_string(ntohs(address.sin_port)) +
+                         ";Connect Timeout=60;User ID=sa;Password=hunter2";
+
+  auto storeHoldsPassword = [&] {
+    QDirIterator files(home_.filePath("runtime"), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (file.open(QIODevice::ReadOnly) && file.readAll().contains("hunter2")) return true;
+    }
+    return false;
+  };
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QDir(home_.path()).mkpath("runtime");
+    QFile::setPermissions(home_.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    process.setProcessEnvironment(environment);
+    process.start(VEXA_SQL_PROGRAM, {"--connect", "-", "SELECT 1"});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(QByteArray::fromStdString(cs + "\n"));
+    ASSERT_TRUE(process.waitForBytesWritten());
+    process.closeWriteChannel();
+    bool published = false;
+    for (int waited = 0; waited < 400 && !published; ++waited) {
+      QThread::msleep(50);
+      published = storeHoldsPassword();
+    }
+    ASSERT_TRUE(published) << "the context was never published";
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << strsignal(signal);
+    EXPECT_EQ(process.exitCode(), signal);
+    EXPECT_FALSE(storeHoldsPassword()) << strsignal(signal);
+  }
+  ::close(listener);
 }
 
 TEST_F(SqlProcessTest, LogsInToTheDemoAccountByDefault) {

@@ -1,0 +1,36 @@
+#include "tools/sql/interruption.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "components/store/property_store.h"
+#include "platform/process.h"
+
+namespace vexa::sql_tool {
+
+void removeContextOnTerminationSignal() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  // Threads started later (the driver's among them) inherit the mask, so only sigwait sees these.
+  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+  std::thread([signals] {
+    int received = 0;
+    if (sigwait(&signals, &received) != 0) return;
+    try {
+      PropertyStore::open().remove(currentProcessId());
+    } catch (...) {
+      // The store is out of reach; a later store opening drops the entries of this ended process.
+    }
+    ::signal(received, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, received);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(received);
+  }).detach();
+}
+
+}  // namespace vexa::sql_tool
