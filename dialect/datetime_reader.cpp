@@ -3,6 +3,7 @@
 #include "dialect/datetime_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dialect/datetime_styles.h"
@@ -26,51 +27,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // ASCII letters and every byte of a multi-byte UTF-8 character: month names use many scripts.
 bool isLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The code point at text[i], advancing i; a byte that starts no valid sequence stands for itself.
-char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  unsigned char lead = byte(i);
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || i + length > text.size()) return byte(i++);
-  char32_t code = lead & (0x3F >> (length - 1));
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return byte(i++);
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  i += length;
-  return code;
-}
-
-// Lower case in the scripts of the server's month names: Latin (ASCII, Latin-1, Extended-A),
-// Greek and Cyrillic.
-char32_t lowerCase(char32_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-  if (c >= 0x100 && c <= 0x17F) {
-    bool evenUpper = (c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14A && c <= 0x177);
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if ((evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1)) return c + 1;
-    return c;
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;  // Greek capitals
-  if (c == 0x386) return 0x3AC;
-  if (c >= 0x388 && c <= 0x38A) return c + 0x25;
-  if (c == 0x38C) return 0x3CC;
-  if (c == 0x38E || c == 0x38F) return c + 0x3F;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;  // Cyrillic capitals
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  return c;
-}
-
-// The bytes at the start of `text` that spell `word`, letter case ignored; 0 when they do not.
-std::size_t spelledLength(std::string_view text, std::string_view word) {
-  std::size_t i = 0, k = 0;
-  while (k < word.size()) {
-    if (i >= text.size()) return 0;
-    if (lowerCase(nextCodePoint(text, i)) != lowerCase(nextCodePoint(word, k))) return 0;
-  }
-  return i;
 }
 
 // ---- Tokens
@@ -100,21 +56,15 @@ bool isDateSeparator(const Token& token) {
 }
 
 // The month a whole word at the start of `text` names in the language (short or full name,
-// letter case ignored, the longest that fits), or 0; `length` gets the word's bytes.
+// letter case ignored, the longest that fits), or 0; `length` gets the word's bytes. Numeric
+// names (01 to 12) are read as numbers.
 int monthNameAt(std::string_view text, const Language& language, std::size_t& length) {
-  int month = 0;
   length = 0;
-  for (int i = 0; i < 12; ++i) {
-    for (std::string_view name : {language.shortMonths[i], language.months[i]}) {
-      if (name.empty() || isDigit(name[0])) continue;  // numeric names are read as numbers
-      std::size_t spelled = spelledLength(text, name);
-      if (spelled > length && (spelled == text.size() || !isLetter(text[spelled]))) {
-        length = spelled;
-        month = i + 1;
-      }
-    }
-  }
-  return month;
+  if (text.empty() || isDigit(text[0])) return 0;
+  std::optional<MonthName> found = language.monthAt(text);
+  if (!found) return 0;
+  length = found->length;
+  return found->month;
 }
 
 // word: a month name of the language | AM | PM | T | Z (whole words; AM and PM in any case)

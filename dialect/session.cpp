@@ -20,6 +20,7 @@
 #include "dialect/dialect_errors.h"
 #include "dialect/sqlite_failure.h"
 #include "dialect/statement.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/sqlite_statement.h"
 
@@ -96,15 +97,6 @@ std::string quotedText(std::string_view text) {
   return out + "'";
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 struct Translation {
   std::string sql;
   SqlType type;
@@ -133,14 +125,14 @@ class TableColumns {
       return Column{name, typeOfDeclaration(declared ? declared : "")};
     }
     for (const Column& column : listed()) {
-      if (sameName(column.name, name)) return column;
+      if (equalsIgnoringAsciiCase(column.name, name)) return column;
     }
     return std::nullopt;
   }
 
  private:
   static bool namesTheRowid(std::string_view name) {
-    return sameName(name, "rowid") || sameName(name, "oid") || sameName(name, "_rowid_");
+    return equalsIgnoringAsciiCase(name, "rowid") || equalsIgnoringAsciiCase(name, "oid") || equalsIgnoringAsciiCase(name, "_rowid_");
   }
 
   const std::vector<Column>& listed() {

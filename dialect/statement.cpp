@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialect/dialect_errors.h"
+#include "platform/ascii.h"
 
 namespace vexa::dialect {
 namespace {
@@ -25,22 +26,12 @@ bool isNameStart(char c) {
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool sameWord(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != keyword[i]) return false;
-  }
-  return true;
-}
-
 constexpr std::string_view kReserved[] = {"SELECT", "FROM",    "TOP",   "AS",   "NULL",
                                           "CAST",   "CONVERT", "WHERE", "ORDER"};
 
 bool isReserved(std::string_view word) {
   for (std::string_view keyword : kReserved) {
-    if (sameWord(word, keyword)) return true;
+    if (equalsIgnoringAsciiCase(word, keyword)) return true;
   }
   return false;
 }
@@ -152,11 +143,11 @@ class Parser {
     advance();
     SetStatement result;
     if (current_.kind != Token::Word) fail();
-    if (sameWord(current_.value, "LANGUAGE")) {
+    if (equalsIgnoringAsciiCase(current_.value, "LANGUAGE")) {
       result.option = SetStatement::Language;
-    } else if (sameWord(current_.value, "DATEFORMAT")) {
+    } else if (equalsIgnoringAsciiCase(current_.value, "DATEFORMAT")) {
       result.option = SetStatement::DateFormat;
-    } else if (sameWord(current_.value, "DATEFIRST")) {
+    } else if (equalsIgnoringAsciiCase(current_.value, "DATEFIRST")) {
       result.option = SetStatement::DateFirst;
     } else {
       throw unknownSetOption(current_.value, current_.position);
@@ -295,7 +286,7 @@ class Parser {
         {"NCHAR", SqlType::NChar, 4000}};
     const Named* found = nullptr;
     for (const Named& named : kTypes) {
-      if (sameWord(word.value, named.name)) found = &named;
+      if (equalsIgnoringAsciiCase(word.value, named.name)) found = &named;
     }
     if (!found) throw unknownType(word.value, word.position);
     advance();
@@ -331,7 +322,7 @@ class Parser {
   // 137 for any other variable, as the server does for one that was not declared.
   static std::string sessionVariable(std::string_view written, std::size_t position) {
     for (std::string_view known : {"LANGUAGE", "LANGID", "DATEFIRST"}) {
-      if (written.starts_with("@@") && sameWord(written.substr(2), known)) {
+      if (written.starts_with("@@") && equalsIgnoringAsciiCase(written.substr(2), known)) {
         return std::string(known);
       }
     }
@@ -371,7 +362,7 @@ class Parser {
   }
 
   bool isKeyword(std::string_view keyword) const {
-    return current_.kind == Token::Word && sameWord(current_.value, keyword);
+    return current_.kind == Token::Word && equalsIgnoringAsciiCase(current_.value, keyword);
   }
   bool acceptKeyword(std::string_view keyword) {
     if (!isKeyword(keyword)) return false;
