@@ -172,6 +172,7 @@ TEST(DateTimeReader, MonthNames) {
       {"D 7", "févr 12 20", "Français", kCast, "2020-02-12 00:00:00.000"},
       {"L 2: case ignored", "FÉVR 12 2020", "Français", kCast, "2020-02-12 00:00:00.000"},
       {"L 2 (B1): accents count", "aout 12 2020", "Français", kCast, k241},
+      {"derived: a byte that is not UTF-8 is no letter", "f\xC9vr 12 2020", "Français", kCast, k241},
       {"D P22", "Dez 12 2026", "Deutsch", kCast, "2026-12-12 00:00:00.000"},
       {"L 2 [I]: English words that are German too", "4 Apr 2024", "Deutsch", kCast,
        "2024-04-04 00:00:00.000"},
