@@ -9,7 +9,7 @@
 namespace vexa {
 namespace {
 
-TEST(FirstRow, eachDeliveredValueBecomesTheVariantTheConnectionPromises) {
+TEST(FirstRow, EachDeliveredValueBecomesTheVariantTheConnectionPromises) {
   struct Row {
     const char* name;
     std::function<void(FirstRowBuilder&)> add;
@@ -37,7 +37,7 @@ TEST(FirstRow, eachDeliveredValueBecomesTheVariantTheConnectionPromises) {
   }
 }
 
-TEST(FirstRow, resultWithoutRowHasNamesAndNoValues) {
+TEST(FirstRow, ResultWithoutRowHasNamesAndNoValues) {
   FirstRowBuilder builder;
   builder.addColumn("FDate");
   builder.addColumn("");

@@ -16,7 +16,7 @@ namespace {
 
 using testing::failsWith;
 
-TEST(VariantEncoding, eachKindHasOneTextThatReadsBackWhole) {
+TEST(VariantEncoding, EachKindHasOneTextThatReadsBackWhole) {
   struct Row {
     const char* name;
     Variant value;
@@ -48,7 +48,7 @@ TEST(VariantEncoding, eachKindHasOneTextThatReadsBackWhole) {
   EXPECT_TRUE(std::isnan(*nan->ifDouble()));
 }
 
-TEST(VariantEncoding, damagedEncodingIsRefusedWithItsReason) {
+TEST(VariantEncoding, DamagedEncodingIsRefusedWithItsReason) {
   struct Row {
     char kind;
     std::string text;
@@ -73,13 +73,13 @@ class Plain final : public Object {
   std::string_view className() const override { return "Test.Plain"; }
 };
 
-TEST(VariantEncoding, liveObjectIsNotAPlainValue) {
+TEST(VariantEncoding, LiveObjectIsNotAPlainValue) {
   auto object = std::make_shared<Plain>();
   EXPECT_FALSE(encodeVariant(Variant(ObjectRef(object))));
   EXPECT_FALSE(encodeNamedValues("Header 1", {{"Object", Variant(ObjectRef(object))}}));
 }
 
-TEST(VariantEncoding, namedValuesKeepTheirOrderAndRefuseDamageAtItsOffset) {
+TEST(VariantEncoding, NamedValuesKeepTheirOrderAndRefuseDamageAtItsOffset) {
   std::string state = *encodeNamedValues("Header 1", {{"b", Variant(2)}, {"a;", Variant("x y")}});
   EXPECT_EQ(state, "Header 1\n1:b I1:2\n2:a; S3:x y\n");
   std::vector<NamedValue> values = decodeNamedValues(state, "Header 1", "test state", "Test");

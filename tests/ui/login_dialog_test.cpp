@@ -11,7 +11,7 @@ namespace {
 
 const std::vector<AccountOption> twoAccounts = {{"ACC01", {"Administrator", "alice"}}, {"ACC02", {"Administrator"}}};
 
-TEST(LoginDialog, offers_the_users_of_the_chosen_account) {
+TEST(LoginDialog, OffersTheUsersOfTheChosenAccount) {
   LoginDialog dialog(twoAccounts);
   EXPECT_EQ(dialog.accountBox()->count(), 2);
   EXPECT_EQ(dialog.accountBox()->itemText(1), "ACC02");
@@ -27,7 +27,7 @@ TEST(LoginDialog, offers_the_users_of_the_chosen_account) {
 
 // The tests run on Qt's offscreen platform: there is no display to ask on, so the Qt interface
 // answers nothing at once instead of waiting for a dialog nobody sees.
-TEST(QtUserInterface, does_not_ask_without_a_display) {
+TEST(QtUserInterface, DoesNotAskWithoutADisplay) {
   EXPECT_FALSE(loginDialogAvailable());
   QtUserInterface ui;
   EXPECT_FALSE(ui.chooseAccount(twoAccounts).has_value());

@@ -31,7 +31,7 @@ std::string opened(const std::string& text) {
   return failure == "no failure" ? name : failure;
 }
 
-TEST(ProviderRegistry, a_known_provider_without_a_backend_fails_clearly) {
+TEST(ProviderRegistry, AKnownProviderWithoutABackendFailsClearly) {
   ProviderRegistry::instance().clear();
   EXPECT_EQ(opened("Provider=SQLNCLI11;Data Source=db;Password=secret"),
             "30306: Provider 'SQLNCLI11' is not available in this program: no backend is registered for SQLNCLI*");
@@ -40,7 +40,7 @@ TEST(ProviderRegistry, a_known_provider_without_a_backend_fails_clearly) {
             "VexaEmbedded");
 }
 
-TEST(ProviderRegistry, registers_known_names_only_in_any_letter_case) {
+TEST(ProviderRegistry, RegistersKnownNamesOnlyInAnyLetterCase) {
   ProviderRegistry::instance().clear();
   ProviderRegistry::instance().add("sqloledb.1", openerNamed("ole"));
   EXPECT_EQ(opened("Provider=SQLOLEDB.1"), "ole");
@@ -55,7 +55,7 @@ TEST(ProviderRegistry, registers_known_names_only_in_any_letter_case) {
   ProviderRegistry::instance().clear();
 }
 
-TEST(ScopedProviderRegistration, puts_back_what_was_registered_before) {
+TEST(ScopedProviderRegistration, PutsBackWhatWasRegisteredBefore) {
   ProviderRegistry::instance().clear();
   ProviderRegistry::instance().add("MSOLEDBSQL*", openerNamed("real"));
   {

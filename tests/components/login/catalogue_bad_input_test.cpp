@@ -29,7 +29,7 @@ class CatalogueBadInputTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(configHome() + "/vexa"); }
 };
 
-TEST_F(CatalogueBadInputTest, folderInPlaceOfTheCatalogueFailsNamingItsPath) {
+TEST_F(CatalogueBadInputTest, FolderInPlaceOfTheCatalogueFailsNamingItsPath) {
   const std::string path = accountCatalogPath();
   std::filesystem::create_directory(path);
   EXPECT_EQ(failureOf([] { loadAccounts(); }),
@@ -37,7 +37,7 @@ TEST_F(CatalogueBadInputTest, folderInPlaceOfTheCatalogueFailsNamingItsPath) {
 }
 
 // Whatever stands at the path, the login neither waits on it nor reads more than 1 MB of it.
-TEST_F(CatalogueBadInputTest, onlyARegularFileOfAtMostOneMegabyteIsRead) {
+TEST_F(CatalogueBadInputTest, OnlyARegularFileOfAtMostOneMegabyteIsRead) {
   const std::string path = accountCatalogPath();
   const std::string account = "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X\n";
   const std::string prefix = "failure 30201: The account catalogue " + path + " cannot be read: ";
@@ -64,7 +64,7 @@ TEST_F(CatalogueBadInputTest, onlyARegularFileOfAtMostOneMegabyteIsRead) {
   }
 }
 
-TEST_F(CatalogueBadInputTest, catalogueWithoutReadPermissionFailsNamingItsPath) {
+TEST_F(CatalogueBadInputTest, CatalogueWithoutReadPermissionFailsNamingItsPath) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0000 anyway";
   const std::string path = accountCatalogPath();
   std::ofstream(path) << "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X\n";
@@ -73,7 +73,7 @@ TEST_F(CatalogueBadInputTest, catalogueWithoutReadPermissionFailsNamingItsPath) 
             "failure 30201: The account catalogue " + path + " cannot be read: Permission denied");
 }
 
-TEST_F(CatalogueBadInputTest, bytesThatAreNotUtf8AreKeptExactlyAndTheFileUntouched) {
+TEST_F(CatalogueBadInputTest, BytesThatAreNotUtf8AreKeptExactlyAndTheFileUntouched) {
   const std::string text =
       "[\xff]\nid=7\nname=Acc\xe9\ntype=\xc3\x28\nusers=al\xfe, bob\n"
       "connection=Provider=VexaEmbedded;Data Source=/tmp/\xff.db\n";
@@ -88,7 +88,7 @@ TEST_F(CatalogueBadInputTest, bytesThatAreNotUtf8AreKeptExactlyAndTheFileUntouch
   EXPECT_EQ(readFile(accountCatalogPath()), text);
 }
 
-TEST_F(CatalogueBadInputTest, malformedLinesWithStrayBytesNameTheLine) {
+TEST_F(CatalogueBadInputTest, MalformedLinesWithStrayBytesNameTheLine) {
   const std::string prefix = "failure 30203: The account catalogue is malformed: ";
   struct Row {
     const char* name;

@@ -28,7 +28,7 @@ std::string restoredAcctId(const std::string& state) {
   return outcome.empty() ? failure : outcome;
 }
 
-TEST(LoginState, restoresWholeNumbersInRangeAndRefusesTheRest) {
+TEST(LoginState, RestoresWholeNumbersInRangeAndRefusesTheRest) {
   const std::string prefix = "failure 30004: The saved state of a login object is not valid: ";
   const std::string kBadAcctId = "its AcctID is not a whole number from -2147483648 to 2147483647";
   struct Row {
@@ -59,7 +59,7 @@ std::string namedState(std::vector<std::pair<std::string, Variant>> values) {
   return *encodeNamedValues("OrloLogin.clsLogin 2", values);
 }
 
-TEST(LoginState, namedValueStateNeedsEveryFieldWithItsKind) {
+TEST(LoginState, NamedValueStateNeedsEveryFieldWithItsKind) {
   const std::string prefix = "failure 30004: The saved state of a login object is not valid: ";
   std::vector<std::pair<std::string, Variant>> whole{
       {"UserName", Variant("alice")},     {"AcctName", Variant("ACC01")},

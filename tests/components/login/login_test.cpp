@@ -58,7 +58,7 @@ class LoginTest : public ::testing::Test {
   ScopedEnvironment user_{"VEXA_USER", nullptr};
 };
 
-TEST_F(LoginTest, parsesTheCatalogue) {
+TEST_F(LoginTest, ParsesTheCatalogue) {
   std::vector<Account> accounts = parseAccountCatalogue(twoAccounts);
   ASSERT_EQ(accounts.size(), 2u);
   EXPECT_EQ(accounts[0].id, 12);
@@ -71,7 +71,7 @@ TEST_F(LoginTest, parsesTheCatalogue) {
   EXPECT_EQ(accounts[1].users, std::vector<std::string>{"Administrator"});
 }
 
-TEST_F(LoginTest, refusesMalformedCatalogues) {
+TEST_F(LoginTest, RefusesMalformedCatalogues) {
   const std::string prefix = "failure 30203: The account catalogue is malformed: ";
   const std::string body = "name=A\ntype=1\nconnection=Provider=X\n";
   struct Row {
@@ -98,7 +98,7 @@ TEST_F(LoginTest, refusesMalformedCatalogues) {
   for (const Row& row : rows) EXPECT_EQ(failureOf([&] { parseAccountCatalogue(row.text); }), row.expected) << row.name;
 }
 
-TEST_F(LoginTest, refusesACatalogueOthersCanReadWhenItHoldsAPassword) {
+TEST_F(LoginTest, RefusesACatalogueOthersCanReadWhenItHoldsAPassword) {
   const std::string secret = "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X;User ID=sa;Password=pw\n";
   struct Row {
     const char* name;
@@ -127,7 +127,7 @@ TEST_F(LoginTest, refusesACatalogueOthersCanReadWhenItHoldsAPassword) {
 
 // Beyond reading: a catalogue with a password must be the user's own, and nobody else may
 // change it or swap it through its folder. Without a password none of this matters.
-TEST_F(LoginTest, refusesACatalogueWithAPasswordThatOthersCouldChange) {
+TEST_F(LoginTest, RefusesACatalogueWithAPasswordThatOthersCouldChange) {
   const std::string secret = "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X;User ID=sa;Password=pw\n";
   const std::string open = "[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X\n";
   const std::string path = accountCatalogPath();
@@ -163,7 +163,7 @@ TEST_F(LoginTest, refusesACatalogueWithAPasswordThatOthersCouldChange) {
   chmod(folder.c_str(), 0700);
 }
 
-TEST_F(LoginTest, refusesACatalogueWithAPasswordThatBelongsToSomeoneElse) {
+TEST_F(LoginTest, RefusesACatalogueWithAPasswordThatBelongsToSomeoneElse) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   writeCatalogue("[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X;PWD=pw\n");
   ASSERT_EQ(chown(accountCatalogPath().c_str(), 65534, 65534), 0);
@@ -173,7 +173,7 @@ TEST_F(LoginTest, refusesACatalogueWithAPasswordThatBelongsToSomeoneElse) {
                 "file, with mode 0600");
 }
 
-TEST_F(LoginTest, refusesAnAccountChoiceThatIsANameAndAnotherAccountsId) {
+TEST_F(LoginTest, RefusesAnAccountChoiceThatIsANameAndAnotherAccountsId) {
   // Account "12" by name is ACC02's, and 12 is ACC01's id.
   writeCatalogue("[x]\nid=12\nname=ACC01\ntype=1\nconnection=Provider=X\n"
                  "[y]\nid=13\nname=12\ntype=1\nconnection=Provider=X\n");
@@ -187,7 +187,7 @@ TEST_F(LoginTest, refusesAnAccountChoiceThatIsANameAndAnotherAccountsId) {
   EXPECT_EQ(getProperty(object, "AcctName"), Variant("12"));
 }
 
-TEST_F(LoginTest, logsInToTheDemoAccountWithoutACatalogue) {
+TEST_F(LoginTest, LogsInToTheDemoAccountWithoutACatalogue) {
   ObjectRef object = createLogin();
   EXPECT_EQ(object->className(), "OrloLogin.clsLogin");
   EXPECT_EQ(getProperty(object, "LogStatus"), Variant(0));
@@ -205,7 +205,7 @@ TEST_F(LoginTest, logsInToTheDemoAccountWithoutACatalogue) {
                     "ConnectString={" + connect + "};"));
 }
 
-TEST_F(LoginTest, choosesAccountAndUserWithoutAsking) {
+TEST_F(LoginTest, ChoosesAccountAndUserWithoutAsking) {
   struct Row {
     const char* name;
     const char* catalogue;  // nullptr: no catalogue
@@ -239,7 +239,7 @@ TEST_F(LoginTest, choosesAccountAndUserWithoutAsking) {
   }
 }
 
-TEST_F(LoginTest, everyLoginGetsAFreshVersion4Uuid) {
+TEST_F(LoginTest, EveryLoginGetsAFreshVersion4Uuid) {
   ObjectRef object = createLogin();
   ASSERT_EQ(login(object), -1);
   std::string first = getProperty(object, "UUID").toText();
@@ -251,14 +251,14 @@ TEST_F(LoginTest, everyLoginGetsAFreshVersion4Uuid) {
   EXPECT_NE(first, second);
 }
 
-TEST_F(LoginTest, refusesAConnectionStringAPropertyStringCannotCarry) {
+TEST_F(LoginTest, RefusesAConnectionStringAPropertyStringCannotCarry) {
   writeCatalogue("[a]\nid=1\nname=A\ntype=1\nconnection=Provider=X;Extended Properties={a}\n");
   EXPECT_EQ(failureOf([&] { login(createLogin()); }),
             "failure 30204: The value of ConnectString contains \"}\", which a property string cannot carry");
   EXPECT_EQ(failureOf([&] { call(createLogin(), "Login", {Argument::byValue(1)}); }).substr(0, 12), "failure 450:");
 }
 
-TEST_F(LoginTest, savesAndRestoresItself) {
+TEST_F(LoginTest, SavesAndRestoresItself) {
   writeCatalogue(twoAccounts);
   ScopedEnvironment account("VEXA_ACCOUNT", "ACC01");
   ScopedEnvironment user("VEXA_USER", "alice");
@@ -305,7 +305,7 @@ class ChoosingInterface final : public UserInterface {
   std::optional<AccountChoice> answer_;
 };
 
-TEST_F(LoginTest, asksTheUserInterfaceToChooseAmongSeveralAccounts) {
+TEST_F(LoginTest, AsksTheUserInterfaceToChooseAmongSeveralAccounts) {
   writeCatalogue(twoAccounts);
   struct Row {
     const char* name;

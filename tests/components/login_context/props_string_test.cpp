@@ -8,7 +8,7 @@
 namespace vexa {
 namespace {
 
-TEST(SplitOff, returns_the_head_and_leaves_the_rest_as_a_view) {
+TEST(SplitOff, ReturnsTheHeadAndLeavesTheRestAsAView) {
   struct Row {
     const char* name;
     std::string_view text;
@@ -38,7 +38,7 @@ TEST(SplitOff, returns_the_head_and_leaves_the_rest_as_a_view) {
   }
 }
 
-TEST(TakeKeyAndTakeValue, take_one_part_and_shorten_the_text) {
+TEST(TakeKeyAndTakeValue, TakeOnePartAndShortenTheText) {
   struct Row {
     const char* name;
     bool key;  // TakeKey, else TakeValue

@@ -51,7 +51,7 @@ const Row rows[] = {
     {"space at the end of a key", "a ", "1", Needed, std::nullopt, ""},
 };
 
-TEST(appendPropsEntry, writes_entries_that_read_back_the_same) {
+TEST(appendPropsEntry, WritesEntriesThatReadBackTheSame) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string text = "Before=1;";
@@ -70,7 +70,7 @@ TEST(appendPropsEntry, writes_entries_that_read_back_the_same) {
 }
 
 // A whole login context written entry by entry reads back as written.
-TEST(appendPropsEntry, a_written_context_reads_back_in_order) {
+TEST(appendPropsEntry, AWrittenContextReadsBackInOrder) {
   const Entries context = {{"UserName", "alice"},   {"AcctName", "ACC01"}, {"AcctType", "1"},
                            {"AcctID", "12"},        {"SetupType", "Standard"},
                            {"ConnectString", "Provider=SQLOLEDB.1;Data Source=srv\\ERP;Initial Catalog=ACC01"}};

@@ -18,7 +18,7 @@ using testing::Entries;
 using testing::entriesOf;
 using testing::failsWith;
 
-TEST(PropsTable, keeps_order_and_case_and_rejects_duplicates) {
+TEST(PropsTable, KeepsOrderAndCaseAndRejectsDuplicates) {
   PropsTable table;
   EXPECT_FALSE(table.find("a"));
   table.add("Beta", "2");
@@ -44,7 +44,7 @@ TEST(PropsTable, keeps_order_and_case_and_rejects_duplicates) {
   EXPECT_EQ(table.size(), 26u);
 }
 
-TEST(findPropsValue, parses_privately_with_the_same_rules) {
+TEST(findPropsValue, ParsesPrivatelyWithTheSameRules) {
   struct Row {
     const char* name;
     const char* text;
@@ -72,7 +72,7 @@ TEST(findPropsValue, parses_privately_with_the_same_rules) {
   }
 }
 
-TEST(foldKey, folds_letters_and_keeps_invalid_bytes) {
+TEST(foldKey, FoldsLettersAndKeepsInvalidBytes) {
   struct Row {
     const char* name;
     std::string_view key;

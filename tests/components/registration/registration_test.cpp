@@ -20,7 +20,7 @@ const std::string windowsAuthentication =
     "30401: Windows authentication (Integrated Security) is not supported; use a SQL Server login with User "
     "ID and Password";
 
-TEST(registerComponents, puts_every_provider_on_its_real_backend) {
+TEST(registerComponents, PutsEveryProviderOnItsRealBackend) {
   registerComponents();
   struct Row {
     const char* provider;
@@ -43,7 +43,7 @@ TEST(registerComponents, puts_every_provider_on_its_real_backend) {
   }
 }
 
-TEST(registerComponents, registers_every_component_class) {
+TEST(registerComponents, RegistersEveryComponentClass) {
   ClassRegistry::instance().clear();
   registerComponents();
   for (const char* name :

@@ -157,7 +157,7 @@ TEST(StoreLocation, RefusesAForeignOwner) {
 
 // Without XDG_RUNTIME_DIR the folder in /tmp can be taken first by someone else: the refusal
 // names it and its owner and says what to do.
-TEST(StoreLocation, blockedFallbackFolderSaysHowToGetAroundIt) {
+TEST(StoreLocation, BlockedFallbackFolderSaysHowToGetAroundIt) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
   TemporaryFolder base;
   const std::string folder = base.path() + "/vexa-0";

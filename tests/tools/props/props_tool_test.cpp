@@ -165,7 +165,7 @@ TEST_F(PropsToolTest, ListsShowsAndRemovesOurEntries) {
 }
 
 // What a store or a command line holds never reaches the terminal as a control sequence.
-TEST_F(PropsToolTest, escapesControlCharactersInNamesValuesAndMessages) {
+TEST_F(PropsToolTest, EscapesControlCharactersInNamesValuesAndMessages) {
   const std::int32_t self = getpid();
   const std::string pid = std::to_string(self);
   {
