@@ -44,10 +44,15 @@ class DateTestProcessTest : public ::testing::Test {
     return "Provider=VexaEmbedded;Data Source=" + database_ + ";Current Language=" + language;
   }
 
-  // $DB stands for the demo database's path, $TODAY for today as yyyy/M/d, $DOTS for dd.MM.yyyy.
+  // $DB stands for the demo database's path, $TODAY for today as yyyy/M/d, $DOTS for dd.MM.yyyy,
+  // $SERVER_TODAY for today as the server writes it in Chinese (style 0's date: MM, the day padded
+  // with a blank, yyyy).
   std::string expand(std::string text) const {
     QDate today = QDate::currentDate();
     text = replaced(text, "$DB", database_);
+    text = replaced(text, "$SERVER_TODAY",
+                    QString("%1 %2 %3").arg(today.month(), 2, 10, QChar('0')).arg(today.day(), 2).arg(today.year())
+                        .toStdString());
     text = replaced(text, "$TODAY", today.toString("yyyy/M/d").toStdString());
     return replaced(text, "$DOTS", today.toString("dd.MM.yyyy").toStdString());
   }
@@ -120,12 +125,12 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
   const std::string completeRun =
       "客户端日期：\t$TODAY\n"
       "中间层日期：\t$TODAY\n"
-      "字符串日期：\t12 12 2026\n"
+      "字符串日期：\t$SERVER_TODAY\n"
       "数据库日期：\t2014/5/28 14:35:12\n"
       "字符串日期：\t05 28 2014\n"
       "ConnectString\tProvider=VexaEmbedded;Data Source=$DB;Current Language=简体中文\n"
       "Reading back: the server reads its own ten-character date text back as a date (row 2)\n"
-      "Field order: the client's short date yyyy/M/d is year-month-day; the server's date text \"12 12 2026\" "
+      "Field order: the client's short date yyyy/M/d is year-month-day; the server's date text \"$SERVER_TODAY\" "
       "is month-day-year; they differ\n";
   const Row rows[] = {
       {"complete", {"--date-test", "--connect", chinese}, {}, 0, completeRun, ""},
@@ -198,7 +203,7 @@ TEST_F(DateTestProcessTest, RunsEveryLanguageOnOneConnection) {
   EXPECT_EQ(outcome.err, "");
   const std::string lines[] = {
       "us_english\tEnglish\tmdy\t$TODAY\terror 242\n",
-      "简体中文\tSimplified Chinese\tymd\t$TODAY\t$TODAY\t12 12 2026\t2014/5/28 14:35:12\t05 28 2014\n",
+      "简体中文\tSimplified Chinese\tymd\t$TODAY\t$TODAY\t$SERVER_TODAY\t2014/5/28 14:35:12\t05 28 2014\n",
       "Deutsch\tGerman\tdmy\t$TODAY\terror 242\n",
       "7 of 34 languages read their own date text back\n",
   };
@@ -216,7 +221,7 @@ TEST_F(DateTestProcessTest, RendersTheClientRowsUnderEveryRegionalFormat) {
   for (const std::string line : {"zh-CN\tyyyy/M/d\tH:mm:ss\t$TODAY\t$TODAY\t2014/5/28 14:35:12\n",
                                  "de-DE\tdd.MM.yyyy\tHH:mm:ss\t$DOTS\t$DOTS\t28.05.2014 14:35:12\n",
                                  "ko-KR\tyyyy-MM-dd\ttt h:mm:ss\t",
-                                 "字符串日期：\t12 12 2026\n字符串日期：\t05 28 2014\n"
+                                 "字符串日期：\t$SERVER_TODAY\n字符串日期：\t05 28 2014\n"
                                  "ConnectString\tProvider=VexaEmbedded;Data Source=$DB;Current Language=简体中文\n"}) {
     EXPECT_NE(outcome.out.find(expand(line)), std::string::npos) << line << "\n" << outcome.out;
   }
