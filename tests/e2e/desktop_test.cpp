@@ -218,11 +218,19 @@ TEST_F(Desktop, EnglishServerShowsTheFailureAndKeepsTheLaterRows) {
   ASSERT_TRUE(box);
   Rect boxGeometry = x_->geometry(*box);
   EXPECT_LT(boxGeometry.width, 600);
+  // The box is mapped before it is painted: capture until its text is there, for up to 5 s.
+  auto showsText = [](const Image& shot) {
+    Rgb background = shot.at(1, 1);
+    return shot.boundingBox({0, 0, shot.width(), shot.height()}, [&](const Rgb& p) {
+      return p.r + p.g + p.b < background.r + background.g + background.b - 200;
+    });
+  };
   Image boxShot = x_->capture(*box);
-  Rgb boxBackground = boxShot.at(1, 1);
-  EXPECT_TRUE(boxShot.boundingBox({0, 0, boxShot.width(), boxShot.height()},
-                                  [&](const Rgb& p) { return p.r + p.g + p.b < boxBackground.r + boxBackground.g + boxBackground.b - 200; }))
-      << "the message box shows its text";
+  for (int attempt = 0; attempt < 50 && !showsText(boxShot); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    boxShot = x_->capture(*box);
+  }
+  EXPECT_TRUE(showsText(boxShot)) << "the message box shows its text";
   x_->pressKey("Return");  // OK
   std::optional<Window> window;
   for (auto deadline = std::chrono::steady_clock::now() + 20s; !window && std::chrono::steady_clock::now() < deadline;
