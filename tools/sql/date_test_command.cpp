@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <ostream>
@@ -484,9 +485,13 @@ int run(std::span<const std::string_view> arguments, std::istream& in, std::ostr
   if (request->connectFromInput) {
     request->connect = connectionFromInput(in);
     if (request->connect->empty()) {
-      err << "error " << error::ToolsFamily << ": no connection string on standard input\n";
+      err << "error " << error::SqlToolNoConnectString << ": no connection string on standard input\n";
       return 2;
     }
+  }
+  if (request->connect) {
+    request->connect = sql_tool::completedConnectString(*request->connect, !request->connectFromInput, err,
+                                                        std::getenv("VEXA_PASSWORD"));
   }
   // The context published for this process goes when the run ends, whichever way it ends: it
   // may hold a password, and no other process can use it.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
+#include <utility>
 
 #include "components/connection/connection_string.h"
 #include "components/login_context/context_properties.h"
@@ -202,6 +203,11 @@ std::string connectStringToUse(const std::string& given, std::istream& in, std::
                     std::string(kSource));
     }
   }
+  return completedConnectString(std::move(text), given != "-", err, environmentPassword);
+}
+
+std::string completedConnectString(std::string text, bool fromArgument, std::ostream& err,
+                                   const char* environmentPassword) {
   std::optional<ConnectionString> parsed;
   try {
     parsed = ConnectionString::parse(text);
@@ -209,10 +215,8 @@ std::string connectStringToUse(const std::string& given, std::istream& in, std::
     // The connection reports it, masked; a secret may still be in it.
   }
   const bool secret = parsed ? holdsSecret(*parsed) : ConnectionString::masked(text) != text;
-  if (secret && given != "-") {
-    err << "vexa-sql: warning: a password on the command line can be read by other users (ps, /proc) and "
-           "stays in the shell's history; use --connect - to read the connection string from standard "
-           "input, or VEXA_PASSWORD\n";
+  if (secret && fromArgument) {
+    err << kPasswordArgumentWarning;
   }
   if (secret || !parsed) return text;
   if (environmentPassword && *environmentPassword) {

@@ -42,11 +42,22 @@ std::optional<Request> parseArguments(std::span<const std::string_view> argument
 // other control character or stray byte as \xHH (terminalText).
 std::string escaped(std::string_view text);
 
-// The connection string --connect stands for: for "-", the first line of `in`. When it carries
-// a password given on the command line, a warning goes to err; when it carries none, a non-empty
-// environmentPassword (VEXA_PASSWORD) is added as its Password.
+// What a password written in an argument draws on standard error, one line.
+inline constexpr std::string_view kPasswordArgumentWarning =
+    "vexa-sql: warning: a password on the command line can be read by other users (ps, /proc) and stays in "
+    "the shell's history; use --connect - to read the connection string from standard input, or "
+    "VEXA_PASSWORD\n";
+
+// The connection string --connect stands for: for "-", the first line of `in`; then as
+// completedConnectString makes it.
 std::string connectStringToUse(const std::string& given, std::istream& in, std::ostream& err,
                                const char* environmentPassword);
+
+// A connection string as the tool uses it: when it carries a password and came from an argument,
+// a warning goes to err; when it carries none, a non-empty environmentPassword (VEXA_PASSWORD) is
+// added as its Password.
+std::string completedConnectString(std::string text, bool fromArgument, std::ostream& err,
+                                   const char* environmentPassword);
 
 // The output line for a value, without its line end.
 std::string outputLine(const Variant& value);

@@ -35,9 +35,10 @@ class DateTestToolOnSqlServer : public ::testing::Test {
     return options;
   }
 
+  // Without its password, which run() gives through VEXA_PASSWORD as a careful user would.
   static std::string connection(const tds::Responder& responder) {
     return "Provider=SQLOLEDB.1;Data Source=127.0.0.1," + std::to_string(responder.port()) +
-           ";Initial Catalog=ACC01;User ID=sa;Password=Secret9x;Connect Timeout=3";
+           ";Initial Catalog=ACC01;User ID=sa;Connect Timeout=3";
   }
 
   Outcome run(const QStringList& arguments) const {
@@ -48,6 +49,7 @@ class DateTestToolOnSqlServer : public ::testing::Test {
     environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
     environment.insert("VEXA_SHORT_DATE", "yyyy-MM-dd");
     environment.insert("VEXA_LONG_TIME", "HH:mm:ss");
+    environment.insert("VEXA_PASSWORD", "Secret9x");
     process.setProcessEnvironment(environment);
     process.start(VEXA_SQL_PROGRAM, arguments);
     Outcome outcome;
@@ -75,6 +77,7 @@ TEST_F(DateTestToolOnSqlServer, RunsEveryLanguageTheServerKnowsOnOneConnection) 
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.exitCode, 0);
   ASSERT_EQ(responder.logins().size(), 1U);
+  EXPECT_EQ(responder.logins()[0].password, "Secret9x") << "VEXA_PASSWORD reaches the server";
   // The language is set before each run, on the same session.
   const std::vector<std::string> batches = responder.batches();
   std::vector<std::string> sets;
@@ -128,7 +131,7 @@ TEST_F(DateTestToolOnSqlServer, ReportsTheRunAndTheServerInJson) {
     tds::Responder responder(languageOptions);
     Outcome outcome = run({"--date-test", "--json", "--connect", QString::fromStdString(connection(responder))});
     const std::string masked = "Provider=SQLOLEDB.1;Data Source=127.0.0.1," + std::to_string(responder.port()) +
-                               ";Initial Catalog=ACC01;User ID=sa;Password=***;Connect Timeout=3";
+                               ";Initial Catalog=ACC01;User ID=sa;Connect Timeout=3;Password=***";
     EXPECT_EQ(outcome.out, R"({"rows":)" + row.rows + R"(,"connection":")" + masked +
                                R"(","client":{"locale":"en-US","shortDate":"yyyy-MM-dd","longTime":"HH:mm:ss"},"server":)" +
                                row.server + R"(,"readsBack":)" + (row.exitCode == 0 ? "true" : "false") +

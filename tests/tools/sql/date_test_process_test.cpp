@@ -10,6 +10,7 @@
 
 #include "backends/embedded/demo_database.h"
 #include "tools/sql/date_test_command.h"
+#include "tools/sql/sql_command.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ class DateTestProcessTest : public ::testing::Test {
     return replaced(text, "$DOTS", today.toString("dd.MM.yyyy").toStdString());
   }
 
-  Outcome run(const QStringList& arguments, const QByteArray& input = {}) const {
+  Outcome run(const QStringList& arguments, const QByteArray& input = {},
+              const std::vector<std::pair<QString, QString>>& variables = {}) const {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", home_.filePath("data"));
@@ -67,6 +69,8 @@ class DateTestProcessTest : public ::testing::Test {
     environment.remove("VEXA_SHORT_DATE");
     environment.remove("VEXA_LONG_TIME");
     environment.remove("VEXA_ACCOUNT");
+    environment.remove("VEXA_PASSWORD");
+    for (const auto& [name, value] : variables) environment.insert(name, value);
     process.setProcessEnvironment(environment);
     process.start(VEXA_SQL_PROGRAM, arguments);
     process.write(input);
@@ -122,6 +126,7 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
   };
   const QString chinese = QString::fromStdString(connection("简体中文"));
   const QString english = QString::fromStdString(connection("us_english"));
+  const std::string warning(vexa::sql_tool::kPasswordArgumentWarning);
   const std::string completeRun =
       "客户端日期：\t$TODAY\n"
       "中间层日期：\t$TODAY\n"
@@ -162,9 +167,9 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
        "unavailable or does not exist\n"
        "Reading back: not tested, the run stopped before row 2\n"
        "Field order: the client's short date yyyy/M/d is year-month-day; the server's date text was not read\n",
-       ""},
+       warning},
       {"empty standard input", {"--date-test", "--connect", "-"}, {}, 2, "",
-       "error 30600: no connection string on standard input\n"},
+       "error 30653: no connection string on standard input\n"},
       {"JSON, English server",
        {"--json", "--date-test", "--connect", english + ";Password=a\"b"},
        {},
@@ -175,7 +180,7 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
        "\"client\":{\"locale\":\"zh-CN\",\"shortDate\":\"yyyy/M/d\",\"longTime\":\"H:mm:ss\"},"
        "\"server\":{\"language\":\"us_english\",\"dateOrder\":\"mdy\",\"product\":\"VexaEmbedded\",\"version\":\"SQLite " +
            std::string(sqlite3_libversion()) + "\"},\"readsBack\":false,\"complete\":false}\n",
-       ""},
+       warning},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -184,6 +189,39 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
     EXPECT_EQ(outcome.out, expand(row.out));
     EXPECT_EQ(outcome.err, row.err);
     EXPECT_EQ(storedEntries(), 0);  // the context the tool published is gone with it
+  }
+}
+
+// The date-test modes take a password as a statement does: from an argument with a warning,
+// from standard input or VEXA_PASSWORD without one; it is shown masked either way.
+TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
+  const std::string chinese = connection("简体中文");
+  const std::string masked = "\nConnectString\t" + chinese + ";Password=***\n";
+  struct Row {
+    const char* name;
+    QStringList arguments;
+    QByteArray input;
+    const char* vexaPassword;  // nullptr: unset
+    bool warned;
+  } rows[] = {
+      {"in the argument", {"--date-test", "--connect", QString::fromStdString(chinese + ";Password=hunter2")}, {},
+       nullptr, true},
+      {"on standard input", {"--date-test", "--connect", "-"}, QByteArray::fromStdString(chinese + ";PWD=hunter2\n"),
+       nullptr, false},
+      {"from VEXA_PASSWORD", {"--date-test", "--connect", QString::fromStdString(chinese)}, {}, "hunter2", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::pair<QString, QString>> variables;
+    if (row.vexaPassword) variables.emplace_back("VEXA_PASSWORD", row.vexaPassword);
+    Outcome outcome = run(row.arguments, row.input, variables);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, row.warned ? std::string(vexa::sql_tool::kPasswordArgumentWarning) : "");
+    const std::string expected = std::string(row.name) == "on standard input"
+                                     ? "\nConnectString\t" + chinese + ";PWD=***\n"
+                                     : masked;
+    EXPECT_NE(outcome.out.find(expected), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("hunter2"), std::string::npos);
   }
 }
 
