@@ -1,5 +1,5 @@
-// vexa-sql's date-test modes. Longer than our usual file: the three modes share their argument
-// handling, context set-up and output writers; splitting the text and JSON writers out is next.
+// vexa-sql's date-test modes: argument handling, the context, and the three runs; what is printed
+// about a run is in date_test_report.
 #include "tools/sql/date_test_command.h"
 
 #include <sqlite3.h>
@@ -21,6 +21,7 @@
 #include "platform/object.h"
 #include "platform/process.h"
 #include "platform/windows_locale_table.h"
+#include "tools/sql/date_test_report.h"
 #include "tools/sql/json_writer.h"
 #include "tools/sql/sql_command.h"
 
@@ -28,23 +29,6 @@ namespace vexa::date_test_tool {
 namespace {
 
 using sql_tool::JsonWriter;
-
-struct RowOutcome {
-  Variant value;
-  std::string text;
-  std::optional<Failure> failure;
-};
-
-// One run's rows: those written, then the failing one (if any). Rows after a failure are absent.
-struct RunOutcome {
-  std::vector<RowOutcome> rows;
-  std::optional<std::string> connectString;
-  bool complete() const { return rows.size() == datetest::kRowCount && !rows.back().failure; }
-  bool readsBack() const { return rows.size() > 1 && !rows[1].failure; }
-  const RowOutcome* row(std::size_t index) const {
-    return index < rows.size() && !rows[index].failure ? &rows[index] : nullptr;
-  }
-};
 
 Failure asFailure(const std::exception& failure) {
   if (const auto* known = dynamic_cast<const Failure*>(&failure)) return *known;
@@ -72,11 +56,6 @@ RunOutcome runOnce(const ObjectRef& connection, bool withPropertyString) {
   return outcome;
 }
 
-std::string errorText(const Failure& failure, const Request& request) {
-  return "error " + std::to_string(failure.number()) + ": " +
-         sql_tool::withoutSecrets(failure.description(), request.connect);
-}
-
 // The connection string of this process's context, masked; nothing when it cannot be read.
 std::optional<std::string> maskedConnection() {
   try {
@@ -94,32 +73,6 @@ bool embeddedProvider() {
     return false;
   }
 }
-
-// The order of day, month and year in a Windows short-date picture, as "dmy", "mdy" or "ymd".
-std::string pictureOrder(std::string_view picture) {
-  std::string order;
-  bool quoted = false;
-  for (char c : picture) {
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    char field = c == 'd' ? 'd' : c == 'M' ? 'm' : c == 'y' ? 'y' : 0;
-    if (field && order.find(field) == std::string::npos) order += field;
-  }
-  return order;
-}
-
-std::string orderWords(std::string_view order) {
-  std::string words;
-  for (char c : order) {
-    if (!words.empty()) words += '-';
-    words += c == 'd' ? "day" : c == 'm' ? "month" : "year";
-  }
-  return words;
-}
-
-// CAST of a date-time to VARCHAR without a style writes style 0 ("mon dd yyyy ...") under every
-// session language, so the server's date text always has month, day and year in that order.
-constexpr std::string_view kServerTextOrder = "mdy";
 
 // Scalar text of a statement's first field; nothing when it fails or gives no text.
 std::optional<std::string> scalar(const ObjectRef& connection, std::string_view statement, int field = 0) {
@@ -157,52 +110,6 @@ ServerFacts serverFacts(const ObjectRef& connection, bool embedded) {
     facts.version = scalar(connection, "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(128))");
   }
   return facts;
-}
-
-void optionalValue(JsonWriter& json, std::string_view name, const std::optional<std::string>& value) {
-  json.key(name);
-  if (value) {
-    json.value(*value);
-  } else {
-    json.null();
-  }
-}
-
-void rowJson(JsonWriter& json, std::size_t index, const RowOutcome& row, const Request& request) {
-  json.beginObject().key("caption").value(datetest::kCaptions[index]);
-  if (row.failure) {
-    json.key("error").beginObject().key("number").value(std::int64_t{row.failure->number()});
-    json.key("description").value(sql_tool::withoutSecrets(row.failure->description(), request.connect)).endObject();
-  } else {
-    json.key("text").value(row.text);
-  }
-  json.endObject();
-}
-
-// A row's cell in the matrix lines: its text, or "error N".
-std::string cell(const RowOutcome& row) {
-  return row.failure ? "error " + std::to_string(row.failure->number()) : sql_tool::escaped(row.text);
-}
-
-// The two verdict lines of a single run: facts about reading back and field order.
-void printVerdict(std::ostream& out, const RunOutcome& run, const RegionalFormats& formats) {
-  out << "Reading back: ";
-  if (run.rows.size() < 2) {
-    out << "not tested, the run stopped before row 2\n";
-  } else if (run.readsBack()) {
-    out << "the server reads its own ten-character date text back as a date (row 2)\n";
-  } else {
-    out << "the server does not read its own ten-character date text back (row 2 failed with error "
-        << run.rows[1].failure->number() << ")\n";
-  }
-  const std::string client = pictureOrder(formats.shortDate);
-  out << "Field order: the client's short date " << formats.shortDate << " is " << orderWords(client);
-  if (const RowOutcome* text = run.row(2)) {
-    out << "; the server's date text \"" << text->text << "\" is " << orderWords(kServerTextOrder) << "; "
-        << (client == kServerTextOrder ? "they agree" : "they differ") << "\n";
-  } else {
-    out << "; the server's date text was not read\n";
-  }
 }
 
 int dateTest(const Request& request, std::ostream& out) {
