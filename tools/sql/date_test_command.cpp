@@ -373,8 +373,8 @@ std::optional<Request> parseArguments(std::span<const std::string_view> argument
 }
 
 std::string connectionFromInput(std::istream& in) {
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (text.ends_with("\n")) text.pop_back();
+  std::string text;
+  std::getline(in, text);
   if (text.ends_with("\r")) text.pop_back();
   return text;
 }

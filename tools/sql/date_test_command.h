@@ -45,7 +45,7 @@ bool isDateTestRequest(std::span<const std::string_view> arguments);
 // bad usage.
 std::optional<Request> parseArguments(std::span<const std::string_view> arguments);
 
-// The connection string given on standard input: its text without one trailing line end.
+// The connection string given on standard input: its first line, without its line end.
 std::string connectionFromInput(std::istream& in);
 
 // Runs a date-test mode; components must be registered. Returns the exit status.

@@ -193,7 +193,7 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
 }
 
 // The date-test modes take a password as a statement does: from an argument with a warning,
-// from standard input or VEXA_PASSWORD without one; it is shown masked either way.
+// from standard input (its first line) or VEXA_PASSWORD without one; it is shown masked.
 TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
   const std::string chinese = connection("简体中文");
   const std::string masked = "\nConnectString\t" + chinese + ";Password=***\n";
@@ -206,7 +206,7 @@ TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
   } rows[] = {
       {"in the argument", {"--date-test", "--connect", QString::fromStdString(chinese + ";Password=hunter2")}, {},
        nullptr, true},
-      {"on standard input", {"--date-test", "--connect", "-"}, QByteArray::fromStdString(chinese + ";PWD=hunter2\n"),
+      {"on standard input", {"--date-test", "--connect", "-"}, QByteArray::fromStdString("PWD=hunter2;" + chinese + "\r\nnot read\n"),
        nullptr, false},
       {"from VEXA_PASSWORD", {"--date-test", "--connect", QString::fromStdString(chinese)}, {}, "hunter2", false},
   };
@@ -218,7 +218,7 @@ TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, row.warned ? std::string(vexa::sql_tool::kPasswordArgumentWarning) : "");
     const std::string expected = std::string(row.name) == "on standard input"
-                                     ? "\nConnectString\t" + chinese + ";PWD=***\n"
+                                     ? "\nConnectString\tPWD=***;" + chinese + "\n"
                                      : masked;
     EXPECT_NE(outcome.out.find(expected), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find("hunter2"), std::string::npos);
