@@ -11,7 +11,6 @@ namespace vexa {
 namespace {
 
 constexpr const char* kSource = "SqlServer";
-constexpr std::string_view kFreeTdsSection = "vexa-sqlserver";
 
 [[noreturn]] void refuse(std::string description) {
   throw Failure(error::UnsupportedConnectionOption, std::move(description), kSource);
@@ -151,9 +150,17 @@ OdbcConnectRequest translateToOdbc(const ConnectionString& connection, const Odb
   append(rest, "Encryption", request.certificateCheck == CertificateCheck::None ? "request" : "require");
   append(rest, "ClientCharset", "UTF-8");
   append(rest, "TDS_Version", "7.4");
+  // The private configuration's section is named after the host as written: FreeTDS sends the
+  // section's name as the server name of the login, as a client naming the server does.
+  std::string section;
   if (request.certificateCheck == CertificateCheck::Validated) {
-    request.freeTdsConfig = "[" + std::string(kFreeTdsSection) + "]\n" +
-                            "\thost = " + configValue("server name '" + address.host + "'", address.host) + "\n" +
+    section = configValue("server name '" + address.host + "'", address.host);
+    if (section.find_first_of("[]{}") != std::string::npos) {
+      badValue("The server name '" + address.host + "' cannot be handed to the FreeTDS driver for certificate "
+               "validation: it holds a bracket or a brace");
+    }
+    request.freeTdsConfig = "[" + section + "]\n" +
+                            "\thost = " + section + "\n" +
                             "\tencryption = require\n" +
                             "\tca file = " + configValue("trusted certificates file", context.trustedCertificates) + "\n" +
                             "\tcheck certificate hostname = yes\n";
@@ -177,7 +184,7 @@ OdbcConnectRequest translateToOdbc(const ConnectionString& connection, const Odb
   auto serverEntry = [&](const std::string& host) {
     std::string entry;
     if (request.certificateCheck == CertificateCheck::Validated) {
-      append(entry, "Servername", kFreeTdsSection);
+      append(entry, "Servername", section);
     } else {
       append(entry, "Server", bracedOdbcValue("Data Source", host));
     }

@@ -123,6 +123,10 @@ TEST(SqlServerEncryption, ValidatesTheCertificateWhenEncryptionIsAskedFor) {
     EXPECT_EQ(result.find(kPassword), std::string::npos) << row.name;
     EXPECT_EQ(standardError.find(kPassword), std::string::npos) << row.name;
   }
+  // The login names the server as the connection string does, also when FreeTDS takes the
+  // server from the private configuration.
+  EXPECT_EQ(outcome(*good, "localhost", "Encrypt=yes"), "connected full");
+  EXPECT_EQ(good->logins().back().serverName, "localhost");
   {
     const std::string missing = (scratch.path() / "missing.pem").string();
     ScopedVariable nowhere("SSL_CERT_FILE", missing);

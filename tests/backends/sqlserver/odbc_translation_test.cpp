@@ -131,9 +131,9 @@ TEST(OdbcTranslation, RefusesWhatFreeTdsCannotDo) {
 
 TEST(OdbcTranslation, AsksForEncryptionAsTheAccountSays) {
   const std::string tail = "Port=1433;Language={};Encryption=require;ClientCharset=UTF-8;TDS_Version=7.4;";
-  const std::string validated = "DRIVER={D};Servername=vexa-sqlserver;" + tail;
+  const std::string validated = "DRIVER={D};Servername=db1.example.com;" + tail;
   auto config = [](const std::string& caFile) {
-    return "[vexa-sqlserver]\n\thost = db1.example.com\n\tencryption = require\n\tca file = " + caFile +
+    return "[db1.example.com]\n\thost = db1.example.com\n\tencryption = require\n\tca file = " + caFile +
            "\n\tcheck certificate hostname = yes\n";
   };
   struct Row {
@@ -174,6 +174,11 @@ TEST(OdbcTranslation, AsksForEncryptionAsTheAccountSays) {
             }),
             "30402 The trusted certificates file cannot be handed to the FreeTDS driver for certificate validation: it "
             "is empty or holds a blank, '#', ';' or '='");
+  EXPECT_EQ(failureOf([&] {
+              translateToOdbc(ConnectionString::parse("Data Source=db[1];Encrypt=yes"), log.context("system"));
+            }),
+            "30402 The server name 'db[1]' cannot be handed to the FreeTDS driver for certificate validation: it "
+            "holds a bracket or a brace");
 }
 
 TEST(OdbcText, ConvertsBetweenUtf8AndUtf16) {
