@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "tests/backends/sqlserver/tds_responder.h"
+#include "tests/support/private_home.h"
 
 namespace vexa {
 namespace {
@@ -14,18 +13,12 @@ namespace {
 const DateParts kNow{2026, 12, 12, 14, 30, 15, 123};
 const DateParts kCardDate{2024, 3, 5, 9, 7, 0, 0};
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
 class DateTestToolOnSqlServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    for (const char* folder : {"data", "config", "runtime"}) QDir(home_.path()).mkpath(folder);
-    QFile::setPermissions(home_.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(home_.valid());
   }
 
   static tds::Options options() {
@@ -42,27 +35,16 @@ class DateTestToolOnSqlServer : public ::testing::Test {
   }
 
   Outcome run(const QStringList& arguments) const {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", home_.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    QProcessEnvironment environment = home_.environment();
     environment.insert("VEXA_SHORT_DATE", "yyyy-MM-dd");
     environment.insert("VEXA_LONG_TIME", "HH:mm:ss");
     environment.insert("VEXA_PASSWORD", "Secret9x");
-    process.setProcessEnvironment(environment);
-    process.start(VEXA_SQL_PROGRAM, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return home_.run(VEXA_SQL_PROGRAM, arguments, environment);
   }
 
   static std::string today() { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); }
 
-  QTemporaryDir home_;
+  testing::PrivateHome home_;
 };
 
 TEST_F(DateTestToolOnSqlServer, RunsEveryLanguageTheServerKnowsOnOneConnection) {

@@ -6,19 +6,15 @@
 
 #include <QDate>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include "backends/embedded/demo_database.h"
+#include "tests/support/private_home.h"
 #include "tools/sql/date_test_command.h"
 #include "tools/sql/sql_command.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = vexa::testing::ProgramOutcome;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -30,10 +26,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 class DateTestProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    for (const char* folder : {"data", "config", "runtime"}) QDir(home_.path()).mkpath(folder);
-    QFile::setPermissions(home_.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(home_.valid());
     database_ = home_.filePath("demo.db").toStdString();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
@@ -60,27 +53,12 @@ class DateTestProcessTest : public ::testing::Test {
 
   Outcome run(const QStringList& arguments, const QByteArray& input = {},
               const std::vector<std::pair<QString, QString>>& variables = {}) const {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", home_.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    QProcessEnvironment environment = home_.environment();
     environment.insert("LC_ALL", "zh_CN.UTF-8");
     environment.remove("VEXA_SHORT_DATE");
     environment.remove("VEXA_LONG_TIME");
-    environment.remove("VEXA_ACCOUNT");
-    environment.remove("VEXA_PASSWORD");
     for (const auto& [name, value] : variables) environment.insert(name, value);
-    process.setProcessEnvironment(environment);
-    process.start(VEXA_SQL_PROGRAM, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return home_.run(VEXA_SQL_PROGRAM, arguments, environment, input);
   }
 
   // Entries of any process left in the store file, read with plain SQLite (opening the store
@@ -98,7 +76,7 @@ class DateTestProcessTest : public ::testing::Test {
     return entries;
   }
 
-  QTemporaryDir home_;
+  vexa::testing::PrivateHome home_;
   std::string database_;
 };
 

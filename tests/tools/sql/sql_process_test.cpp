@@ -8,22 +8,18 @@
 
 #include <QDirIterator>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/support/private_home.h"
 #include "tools/sql/sql_command.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = vexa::testing::ProgramOutcome;
 
 class SqlProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(home_.isValid()); }
+  void SetUp() override { ASSERT_TRUE(home_.valid()); }
 
   std::string path(const char* name) const { return home_.filePath(name).toStdString(); }
 
@@ -42,34 +38,14 @@ class SqlProcessTest : public ::testing::Test {
   // Runs vexa-sql with `input` on its standard input and extra environment variables.
   Outcome run(const QStringList& arguments, const std::string& input = {},
               const std::vector<std::pair<QString, QString>>& variables = {}) const {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* folder : {"data", "config", "runtime"}) {
-      QDir(home_.path()).mkpath(folder);
-    }
-    QFile::setPermissions(home_.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner);
-    environment.insert("XDG_DATA_HOME", home_.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
+    QProcessEnvironment environment = home_.environment();
     environment.insert("VEXA_SHORT_DATE", "yyyy-MM-dd");
     environment.insert("VEXA_LONG_TIME", "HH:mm:ss");
-    environment.remove("VEXA_ACCOUNT");
-    environment.remove("VEXA_PASSWORD");
     for (const auto& [name, value] : variables) environment.insert(name, value);
-    process.setProcessEnvironment(environment);
-    process.start(VEXA_SQL_PROGRAM, arguments);
-    process.write(input.data(), static_cast<qint64>(input.size()));
-    process.closeWriteChannel();
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return home_.run(VEXA_SQL_PROGRAM, arguments, environment, QByteArray::fromStdString(input));
   }
 
-  QTemporaryDir home_;
+  vexa::testing::PrivateHome home_;
 };
 
 const std::string kUsage = std::string(vexa::sql_tool::kUsage) + "\n";
@@ -321,12 +297,7 @@ TEST_F(SqlProcessTest, RemovesTheContextWhenEndedBySignal) {
   };
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QDir(home_.path()).mkpath("runtime");
-    QFile::setPermissions(home_.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(home_.environment());
     process.start(VEXA_SQL_PROGRAM, {"--connect", "-", "SELECT 1"});
     ASSERT_TRUE(process.waitForStarted());
     process.write(QByteArray::fromStdString(cs + "\n"));
