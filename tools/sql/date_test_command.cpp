@@ -12,14 +12,12 @@
 
 #include "components/connection/connection_string.h"
 #include "components/datetest/date_test_run.h"
-#include "components/store/property_store.h"
 #include "dialect/language.h"
 #include "platform/ascii.h"
 #include "platform/class_registry.h"
 #include "platform/current_regional_formats.h"
 #include "platform/failure.h"
 #include "platform/object.h"
-#include "platform/process.h"
 #include "platform/windows_locale_table.h"
 #include "tools/sql/date_test_report.h"
 #include "tools/sql/json_writer.h"
@@ -403,13 +401,7 @@ int run(std::span<const std::string_view> arguments, std::istream& in, std::ostr
   // The context published for this process goes when the run ends, whichever way it ends: it
   // may hold a password, and no other process can use it.
   struct RemoveContext {
-    ~RemoveContext() {
-      try {
-        PropertyStore::open().remove(currentProcessId());
-      } catch (const std::exception&) {
-        // The store cannot be opened now; its next opening drops the entries of ended processes.
-      }
-    }
+    ~RemoveContext() { sql_tool::removeOwnContext(); }
   } removeContext;
   try {
     sql_tool::establishContext(request->connect);

@@ -5,8 +5,7 @@
 
 #include <thread>
 
-#include "components/store/property_store.h"
-#include "platform/process.h"
+#include "tools/sql/sql_command.h"
 
 namespace vexa::sql_tool {
 
@@ -19,11 +18,7 @@ void removeContextOnTerminationSignal() {
   std::thread([signals] {
     int received = 0;
     if (sigwait(&signals, &received) != 0) return;
-    try {
-      PropertyStore::open().remove(currentProcessId());
-    } catch (...) {
-      // The store is out of reach; a later store opening drops the entries of this ended process.
-    }
+    removeOwnContext();
     ::signal(received, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);

@@ -156,12 +156,7 @@ class OwnContext {
   OwnContext(const OwnContext&) = delete;
   OwnContext& operator=(const OwnContext&) = delete;
   ~OwnContext() {
-    if (!published_) return;
-    try {
-      PropertyStore::open().remove(currentProcessId());
-    } catch (...) {
-      // The store is out of reach; the entries go when a later store notices this process ended.
-    }
+    if (published_) removeOwnContext();
   }
   void published() { published_ = true; }
 
@@ -188,6 +183,14 @@ std::string connectionValue(std::string_view value) {
 }
 
 }  // namespace
+
+void removeOwnContext() noexcept {
+  try {
+    PropertyStore::open().remove(currentProcessId());
+  } catch (...) {
+    // Out of reach now; a later opening notices that this process ended.
+  }
+}
 
 std::string connectStringToUse(const std::string& given, std::istream& in, std::ostream& err,
                                const char* environmentPassword) {

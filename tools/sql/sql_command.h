@@ -48,6 +48,11 @@ inline constexpr std::string_view kPasswordArgumentWarning =
     "the shell's history; use --connect - to read the connection string from standard input, or "
     "VEXA_PASSWORD\n";
 
+// Removes the context published for this process from the store, for good: it may hold a
+// password and no other process can use it. When the store is out of reach nothing happens; its
+// next opening drops the entries of ended processes.
+void removeOwnContext() noexcept;
+
 // The connection string --connect stands for: for "-", the first line of `in`; then as
 // completedConnectString makes it.
 std::string connectStringToUse(const std::string& given, std::istream& in, std::ostream& err,
