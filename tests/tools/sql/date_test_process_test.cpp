@@ -174,19 +174,20 @@ TEST_F(DateTestProcessTest, RunsTheWindowsTestAndSaysWhatItShows) {
 // from standard input (its first line) or VEXA_PASSWORD without one; it is shown masked.
 TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
   const std::string chinese = connection("简体中文");
-  const std::string masked = "\nConnectString\t" + chinese + ";Password=***\n";
   struct Row {
     const char* name;
     QStringList arguments;
     QByteArray input;
     const char* vexaPassword;  // nullptr: unset
     bool warned;
+    std::string connectString;  // as the ConnectString line shows it
   } rows[] = {
       {"in the argument", {"--date-test", "--connect", QString::fromStdString(chinese + ";Password=hunter2")}, {},
-       nullptr, true},
-      {"on standard input", {"--date-test", "--connect", "-"}, QByteArray::fromStdString("PWD=hunter2;" + chinese + "\r\nnot read\n"),
-       nullptr, false},
-      {"from VEXA_PASSWORD", {"--date-test", "--connect", QString::fromStdString(chinese)}, {}, "hunter2", false},
+       nullptr, true, chinese + ";Password=***"},
+      {"on standard input", {"--date-test", "--connect", "-"},
+       QByteArray::fromStdString("PWD=hunter2;" + chinese + "\r\nnot read\n"), nullptr, false, "PWD=***;" + chinese},
+      {"from VEXA_PASSWORD", {"--date-test", "--connect", QString::fromStdString(chinese)}, {}, "hunter2", false,
+       chinese + ";Password=***"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -195,10 +196,7 @@ TEST_F(DateTestProcessTest, PasswordInAnArgumentWarnsAndVexaPasswordAddsOne) {
     Outcome outcome = run(row.arguments, row.input, variables);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, row.warned ? std::string(vexa::sql_tool::kPasswordArgumentWarning) : "");
-    const std::string expected = std::string(row.name) == "on standard input"
-                                     ? "\nConnectString\tPWD=***;" + chinese + "\n"
-                                     : masked;
-    EXPECT_NE(outcome.out.find(expected), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nConnectString\t" + row.connectString + "\n"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find("hunter2"), std::string::npos);
   }
 }
